@@ -1,0 +1,55 @@
+# Newcomer's entry points: `make run` and `make test`. Both install what the
+# build needs on Debian 12 first, then configure and build with CMake and Ninja.
+
+BUILD      := build
+SANITIZE   := build-sanitize
+JOBS       ?= $(shell nproc)
+
+# Every Debian package the build, the tests and the benchmarks need, in one place.
+PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
+            qt6-base-dev qt6-qpa-plugins fonts-dejavu-core time
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps configure build run test test-sanitize bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${db:Status-Status}' "$$p" 2>/dev/null | grep -qx installed || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing:$$missing"; \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update && \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+$(BUILD)/build.ninja: | deps
+	cmake --preset default
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@mkdir -p $(BUILD)/sample
+	@cp resources/samples/kunden.csv $(BUILD)/sample/kunden.csv
+	@echo "Beispiel: $(BUILD)/sample/kunden.csv (Windows-1252) wird umgewandelt."
+	$(BUILD)/bin/zeichenfluss-convert $(BUILD)/sample/kunden.csv
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake --preset sanitize
+	cmake --build $(SANITIZE) -j $(JOBS)
+	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+bench: build
+	bench/run-bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE)

@@ -1,0 +1,110 @@
+// zeichenfluss-convert: converts ANSI text and CSV files for a CRM import in
+// scripts, naming each target as the program's conversion command does.
+
+#include "error.h"
+#include "fileconverter.h"
+#include "targetname.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void PrintUsage(std::FILE* to)
+{
+    std::fputs("Aufruf: zeichenfluss-convert DATEI...\n"
+               "Wandelt jede DATEI (.csv oder .txt, Windows-1252) in UTF-8 ohne BOM um,\n"
+               "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
+               "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv).\n"
+               "Die Quelldatei wird nur gelesen.\n"
+               "\n"
+               "  --help     diese Hilfe anzeigen\n"
+               "  --version  die Version anzeigen\n"
+               "\n"
+               "Rückgabewert: 0 alle Dateien umgewandelt, 1 mindestens eine Datei nicht,\n"
+               "2 falscher Aufruf.\n",
+               to);
+}
+
+std::string Shown(const fs::path& p)
+{
+    return p.string();
+}
+
+// Converts one file; prints the target or a German message.
+bool ConvertOne(const fs::path& arg)
+{
+    std::error_code ec;
+    fs::path full = fs::absolute(arg, ec);
+    if (ec)
+        full = arg;
+    const auto folder = full.parent_path().native();
+    const auto name = full.filename().native();
+    const auto target = modToUTF8::TargetFileName<fs::path::value_type>(name);
+    if (!target) {
+        std::fprintf(stderr,
+                     "zeichenfluss-convert: %s: Nur Dateien mit den Dateiendungen \"csv\" und "
+                     "\"txt\" können umgewandelt werden.\n",
+                     Shown(arg).c_str());
+        return false;
+    }
+    modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
+    const fs::path source = modToUTF8::JoinPath<fs::path::value_type>(folder, name);
+    try {
+        modToUTF8::ConvertToUTF8(source);
+    } catch (const platform::Error& e) {
+        std::fprintf(stderr,
+                     "zeichenfluss-convert: Die Datei %s konnte nicht umgewandelt werden. "
+                     "Fehler %d: %s\n",
+                     Shown(source).c_str(), e.Number(), e.what());
+        return false;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr,
+                     "zeichenfluss-convert: Die Datei %s konnte nicht umgewandelt werden. "
+                     "Fehler 7: Nicht genügend Speicher\n",
+                     Shown(source).c_str());
+        return false;
+    }
+    std::printf("%s\n", Shown(modToUTF8::strTargetFile).c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<fs::path> files;
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!onlyFiles && std::strcmp(a, "--") == 0) {
+            onlyFiles = true;
+        } else if (!onlyFiles && std::strcmp(a, "--help") == 0) {
+            PrintUsage(stdout);
+            return 0;
+        } else if (!onlyFiles && std::strcmp(a, "--version") == 0) {
+            std::printf("zeichenfluss-convert %s\n", ZF_VERSION);
+            return 0;
+        } else if (!onlyFiles && a[0] == '-' && a[1] != '\0') {
+            std::fprintf(stderr, "zeichenfluss-convert: unbekannte Option: %s\n", a);
+            PrintUsage(stderr);
+            return 2;
+        } else {
+            files.emplace_back(a);
+        }
+    }
+    if (files.empty()) {
+        std::fputs("zeichenfluss-convert: keine Datei angegeben\n", stderr);
+        PrintUsage(stderr);
+        return 2;
+    }
+    bool allConverted = true;
+    for (const auto& f : files)
+        allConverted = ConvertOne(f) && allConverted;
+    return allConverted ? 0 : 1;
+}

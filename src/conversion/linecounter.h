@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace modToUTF8 {
+
+enum CountMethod : int {
+    CountAutomatic = 0, // whole-file split below 1,048,576 bytes, else chunked scan
+    CountSplit = 1,     // CR LF pairs; -1 for an empty file
+    CountChunked = 2,   // CR characters in 4,096-byte chunks; 0 for an empty file
+};
+
+// Counts the line breaks of the file at `path` by `method` (any value other
+// than 0 and 1 means the chunked scan). Closes every file the program holds
+// open before it returns. Throws platform::Error when the file cannot be
+// opened, measured or read; its own file is closed then, no other.
+std::int64_t CountLines(std::filesystem::path path, int method);
+
+} // namespace modToUTF8

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace modToUTF8 {
+
+// The encoded form of one line: its UTF-8 bytes, no byte-order mark.
+using ByteArray = std::vector<std::uint8_t>;
+
+// Encodes `text` as UTF-8 without byte-order mark, through a fresh Stream,
+// into `bytes` (its old content replaced, its capacity reused).
+// Throws platform::Error when a step of the stream fails; `bytes` is then
+// left empty.
+void StringToUTF8(std::u16string_view text, ByteArray& bytes);
+
+// The same, returning a new byte array.
+ByteArray StringToUTF8(std::u16string_view text);
+
+} // namespace modToUTF8

@@ -1,0 +1,80 @@
+#pragma once
+
+// An in-memory byte stream that takes text in one character set and gives
+// back raw bytes: the small object the line encoder works through. Every
+// member throws platform::Error (numbers 3001, 3219, 3704, 3705) on misuse.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace modToUTF8 {
+
+enum StreamType { adTypeBinary = 1, adTypeText = 2 };
+enum ConnectMode { adModeUnknown = 0, adModeRead = 1, adModeWrite = 2, adModeReadWrite = 3 };
+enum StreamWriteOption { adWriteChar = 0, adWriteLine = 1 };
+enum StreamReadOption : long { adReadAll = -1 };
+
+// Error numbers the stream raises.
+enum StreamError : int {
+    adErrInvalidArgument = 3001,
+    adErrIllegalOperation = 3219,
+    adErrObjectClosed = 3704,
+    adErrObjectOpen = 3705,
+};
+
+class Stream {
+public:
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Only "utf-8" (any letter case) is offered. Throws 3001 otherwise.
+    void SetCharset(std::string_view charset);
+    // Throws 3001 for a value other than 0 to 3.
+    void SetMode(int mode);
+    // 1 raw bytes, 2 text. Changing it on an open stream needs position 0.
+    // Throws 3001 for other values, 3219 when the position is not 0.
+    void SetType(int type);
+    // Opens an empty stream in memory at position 0. Throws 3705 when open.
+    void Open();
+    // Writes `text` encoded as UTF-8; on an empty stream a byte-order mark
+    // EF BB BF comes first. adWriteLine adds CR LF. Unpaired surrogates
+    // become U+FFFD. Throws 3704 closed, 3219 not in text mode or read-only.
+    void WriteText(std::u16string_view text, int option = adWriteChar);
+    // Nothing is held back in memory; only checks the stream is open.
+    void Flush();
+    // Throws 3704 closed, 3001 beyond the stream's size.
+    void SetPosition(std::size_t position);
+    std::size_t Position() const noexcept { return position_; }
+    std::size_t Size() const noexcept { return size_; }
+    // Reads up to `count` bytes (adReadAll: all the rest) from the position
+    // and moves past them. The view is valid until the next write or Close.
+    // Throws 3704 closed, 3219 not in raw mode, 3001 count below -1.
+    std::span<const std::uint8_t> Read(long count = adReadAll);
+    // Throws 3704 when already closed.
+    void Close();
+
+private:
+    std::uint8_t* Reserve(std::size_t extra);
+    std::uint8_t* Data() noexcept { return heap_.empty() ? inline_.data() : heap_.data(); }
+
+    // Most lines fit here, so a stream per line costs no allocation.
+    std::array<std::uint8_t, 16 * 1024> inline_;
+    std::vector<std::uint8_t> heap_;
+    std::size_t size_ = 0;
+    std::size_t position_ = 0;
+    int type_ = adTypeText;
+    int mode_ = adModeUnknown;
+    bool open_ = false;
+};
+
+// Appends the UTF-8 encoding (RFC 3629) of `text` to `out`, which must have
+// room for 3 bytes per code unit. Returns the end of what was written.
+// Unpaired surrogates become U+FFFD.
+std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept;
+
+} // namespace modToUTF8

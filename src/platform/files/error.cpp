@@ -1,0 +1,180 @@
+#include "error.h"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace platform {
+
+Error::Error(int number, const std::string& description)
+    : std::runtime_error(description), number_(number)
+{
+}
+
+std::string ErrorText(int number)
+{
+    switch (number) {
+    case errOutOfMemory:
+        return "Nicht genügend Speicher";
+    case errBadFileNameOrNumber:
+        return "Dateiname oder -nummer falsch";
+    case errFileNotFound:
+        return "Datei nicht gefunden";
+    case errBadFileMode:
+        return "Dateimodus falsch";
+    case errFileAlreadyOpen:
+        return "Datei bereits geöffnet";
+    case errDeviceIO:
+        return "Geräte-E/A-Fehler";
+    case errFileAlreadyExists:
+        return "Datei existiert bereits";
+    case errDiskFull:
+        return "Datenträger voll";
+    case errInputPastEnd:
+        return "Einlesen hinter Dateiende";
+    case errTooManyFiles:
+        return "Zu viele Dateien";
+    case errDeviceUnavailable:
+        return "Gerät nicht verfügbar";
+    case errPermissionDenied:
+        return "Zugriff verweigert";
+    case errDiskNotReady:
+        return "Datenträger nicht bereit";
+    case errPathFileAccess:
+        return "Fehler beim Zugriff auf Pfad/Datei";
+    case errPathNotFound:
+        return "Pfad nicht gefunden";
+    default:
+        return "Anwendungs- oder objektdefinierter Fehler";
+    }
+}
+
+void Raise(int number)
+{
+    throw Error(number, ErrorText(number));
+}
+
+namespace {
+
+// A missing file in an existing folder is "file not found", a missing
+// folder on the way "path not found".
+int NotFound(const std::filesystem::path& path)
+{
+    if (path.empty())
+        return errFileNotFound;
+    std::error_code ec;
+    const auto parent = path.parent_path();
+    if (parent.empty() || std::filesystem::is_directory(parent, ec))
+        return errFileNotFound;
+    return errPathNotFound;
+}
+
+int FromErrno(int err, const std::filesystem::path& path)
+{
+    switch (err) {
+    case ENOENT:
+        return NotFound(path);
+    case ENOTDIR:
+        return errPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return errPermissionDenied;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+        return errDiskFull;
+    case EIO:
+        return errDeviceIO;
+    case ENXIO:
+    case ENODEV:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+        return errDeviceUnavailable;
+    case EBADF:
+    case ENAMETOOLONG:
+    case EINVAL:
+        return errBadFileNameOrNumber;
+    case EMFILE:
+    case ENFILE:
+        return errTooManyFiles;
+    case EEXIST:
+        return errFileAlreadyExists;
+    case ENOMEM:
+        return errOutOfMemory;
+    default:
+        return errPathFileAccess;
+    }
+}
+
+#ifdef _WIN32
+int FromWin32(int err, const std::filesystem::path& path)
+{
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+        return NotFound(path);
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+        return errPathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return errPermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return errDiskFull;
+    case ERROR_NOT_READY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DEV_NOT_EXIST:
+        return errDeviceUnavailable;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return errBadFileNameOrNumber;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return errTooManyFiles;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return errFileAlreadyExists;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return errOutOfMemory;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+        return errDeviceIO;
+    default:
+        return errPathFileAccess;
+    }
+}
+#endif
+
+} // namespace
+
+int ErrorNumberFor(const std::error_code& ec, const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    if (ec.category() == std::system_category())
+        return FromWin32(ec.value(), path);
+#endif
+    return FromErrno(ec.value(), path);
+}
+
+void RaiseSystemError(const std::error_code& ec, const std::filesystem::path& path)
+{
+    Raise(ErrorNumberFor(ec, path));
+}
+
+void RaiseErrno(int err, const std::filesystem::path& path)
+{
+    Raise(FromErrno(err, path));
+}
+
+} // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+
+// File services on numbered handles. Text read from a file is decoded
+// through the ANSI code page, one character per byte. Every failure throws
+// platform::Error with a classic error number. Single-threaded, like the
+// program that uses it.
+
+#include "error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace platform {
+
+using Handle = int;
+inline constexpr Handle kMaxHandle = 255;
+
+// The lowest handle number (1 to 255) that no open file uses.
+// Throws: 67 when every number is taken.
+Handle NextFreeHandle();
+
+// Opens `path` under `h` for sequential text reading from its first byte.
+// Throws: 52 bad handle, 55 handle in use, 53/76/70/75... from the system.
+void OpenTextInput(const std::filesystem::path& path, Handle h);
+
+// Opens `path` under `h` for reading raw bytes, read access only; other
+// programs may read and write it meanwhile. Throws as OpenTextInput.
+void OpenBinaryRead(const std::filesystem::path& path, Handle h);
+
+// Opens `path` under `h` for writing raw bytes, write access only. A
+// missing file is created; an existing file is not shortened; writing
+// starts at its first byte. Throws as OpenTextInput.
+void OpenBinaryWrite(const std::filesystem::path& path, Handle h);
+
+// Creates a new, empty, hidden file in the folder of `path` and opens it
+// under `h` as OpenBinaryWrite does. Returns its path.
+std::filesystem::path OpenTempBeside(const std::filesystem::path& path, Handle h);
+
+// True when no byte is left to read. Throws: 52, 54 (not open for reading).
+bool AtEnd(Handle h);
+
+// Reads one line into `line`: the characters up to the next CR; the CR and
+// a LF right behind it are consumed. A LF elsewhere is an ordinary
+// character. At the end of the file the line ends there. Throws: 52, 54, 62
+// when nothing is left, 57 on a read error.
+void ReadLine(Handle h, std::u16string& line);
+
+// Reads at most `maxChars` (> 0) characters of the current line into `part`.
+// Returns true when the line ended with it (its CR, and a LF behind it, are
+// consumed, or the file ended); false when more of the line follows.
+// Throws as ReadLine, except that it returns an empty, ended part at the end.
+bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars);
+
+// Reads the next buffer.size() bytes, decoded, into `buffer`. Returns how
+// many characters were read: fewer only where the file ends first.
+// Throws: 52, 54, 57.
+std::size_t ReadText(Handle h, std::u16string& buffer);
+
+// Writes exactly `bytes` at the current position and moves past them.
+// Throws: 52, 54 (not open for writing), 61 disk full, 57.
+void WriteBytes(Handle h, std::span<const std::uint8_t> bytes);
+
+// Length of the open file in bytes. Throws: 52, 57.
+std::int64_t LengthOf(Handle h);
+
+// Length of the named file in bytes. Throws: 53, 76, 70...
+std::int64_t FileLength(const std::filesystem::path& path);
+
+// The file name of `path` when an ordinary file of that name exists
+// (neither hidden nor a system file nor a folder), else an empty path.
+// Throws only for lookups the system refuses (for example 70).
+std::filesystem::path DirLookup(const std::filesystem::path& path);
+
+// Deletes the named file. Throws: 53, 70, 75...
+void RemoveFile(const std::filesystem::path& path);
+
+// Renames `from` to `to`, replacing a file `to` of any attributes.
+void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// True when both names exist and lead to the same file (links included).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Writes what is pending and closes `h`; the number is free again, also when
+// the final write fails. Throws: 52 not open, 61, 57.
+void Close(Handle h);
+
+// Closes `h` without writing what is pending; for failure paths. Does
+// nothing for a handle that is not open.
+void Abandon(Handle h) noexcept;
+
+// Closes every open file. Throws the first failure after closing them all.
+void CloseAll();
+
+// Makes `path` the process's current folder. Throws: 76, 70, 68...
+void ChangeDir(const std::filesystem::path& path);
+
+// How many handles are open; for tests and diagnostics.
+int OpenHandleCount() noexcept;
+
+} // namespace platform
