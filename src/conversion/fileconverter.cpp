@@ -16,9 +16,9 @@ namespace {
 // file without CR (one line, however large) needs no more memory than this.
 constexpr std::size_t kPiece = 4096;
 
-void Encode(platform::Handle target, std::u16string_view text, ByteArray& bytes)
+void Encode(platform::Handle target, const std::string& text, ByteArray& bytes)
 {
-    StringToUTF8(text, bytes);
+    StringToUTF8(AnsiText{text}, bytes);
     platform::WriteBytes(target, bytes);
 }
 
@@ -68,7 +68,7 @@ void ConvertToUTF8(const std::filesystem::path& source)
     open.temp = platform::OpenTempBeside(strTargetFile, open.target);
 
     // count + 1 passes reach the end: every line but the last ends in a CR.
-    std::u16string line;
+    std::string line; // the line's characters as their ANSI bytes
     ByteArray bytes;
     for (std::int64_t pass = 0; pass <= count; ++pass) {
         if (platform::AtEnd(open.source))
@@ -80,7 +80,7 @@ void ConvertToUTF8(const std::filesystem::path& source)
             Encode(open.target, line, bytes);
             ended = platform::ReadLinePart(open.source, line, kPiece);
         }
-        line += u"\r\n";
+        line += "\r\n";
         Encode(open.target, line, bytes);
     }
 

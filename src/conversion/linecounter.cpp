@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define ZF_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace modToUTF8 {
 
@@ -11,25 +17,46 @@ namespace {
 
 constexpr std::size_t kChunk = 4096;
 
-std::int64_t CountCR(const std::u16string& buffer, std::size_t n)
+// The chunks are counted as raw bytes: every single-byte ANSI code page
+// decodes byte 13, and no other, to CR, so the count is that of the text.
+std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
 {
-    return std::count(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), u'\r');
+    std::int64_t count = 0;
+    std::size_t i = 0;
+#ifdef ZF_SSE2
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        // Byte lanes count up to 255 hits before they are summed.
+        __m128i lanes = zero;
+        const std::size_t stop = std::min(n - (n - i) % 16, i + 255 * 16);
+        for (; i < stop; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, cr));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == '\r';
+    return count;
 }
 
 std::int64_t ChunkedScan(platform::Handle h)
 {
-    std::u16string buffer(kChunk, u'\0');
+    std::vector<std::uint8_t> buffer(kChunk);
     std::int64_t remaining = platform::LengthOf(h);
     std::int64_t count = 0;
     while (remaining > 0) {
         if (remaining > static_cast<std::int64_t>(kChunk)) {
             remaining -= static_cast<std::int64_t>(kChunk);
         } else {
-            buffer.assign(static_cast<std::size_t>(remaining), u'\0'); // the last piece
+            buffer.resize(static_cast<std::size_t>(remaining)); // the last piece
             remaining = 0;
         }
-        const std::size_t got = platform::ReadText(h, buffer);
-        count += CountCR(buffer, got);
+        const std::size_t got = platform::ReadBytes(h, buffer);
+        count += CountCR(buffer.data(), got);
         if (got < buffer.size())
             break; // the file got shorter since it was measured
     }

@@ -1,10 +1,10 @@
 #include "lineencoder.h"
 
-#include "stream.h"
-
 namespace modToUTF8 {
 
-void StringToUTF8(std::u16string_view text, ByteArray& bytes)
+namespace {
+
+template <class Text> void Encode(Text text, ByteArray& bytes)
 {
     bytes.clear();
     Stream stream;
@@ -20,6 +20,18 @@ void StringToUTF8(std::u16string_view text, ByteArray& bytes)
     const auto rest = stream.Read(adReadAll);
     bytes.assign(rest.begin(), rest.end());
     stream.Close();
+}
+
+} // namespace
+
+void StringToUTF8(std::u16string_view text, ByteArray& bytes)
+{
+    Encode(text, bytes);
+}
+
+void StringToUTF8(AnsiText text, ByteArray& bytes)
+{
+    Encode(text, bytes);
 }
 
 ByteArray StringToUTF8(std::u16string_view text)

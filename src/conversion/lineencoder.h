@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stream.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@ using ByteArray = std::vector<std::uint8_t>;
 // Throws platform::Error when a step of the stream fails; `bytes` is then
 // left empty.
 void StringToUTF8(std::u16string_view text, ByteArray& bytes);
+void StringToUTF8(AnsiText text, ByteArray& bytes);
 
 // The same, returning a new byte array.
 ByteArray StringToUTF8(std::u16string_view text);

@@ -1,9 +1,17 @@
 #include "stream.h"
 
+#include "codepage.h"
 #include "error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define ZF_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace modToUTF8 {
 
@@ -25,11 +33,17 @@ namespace {
     }
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+// `lower` is in lower case.
+bool EqualsIgnoringCase(std::string_view a, std::string_view lower)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-           });
+    if (a.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + ('a' - 'A')) : a[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -39,24 +53,38 @@ std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
     while (p < end) {
-        // ASCII runs, eight code units at a time, narrow to one byte each.
-        while (end - p >= 8) {
-            std::uint64_t a, b;
-            std::memcpy(&a, p, 8);
-            std::memcpy(&b, p + 4, 8);
-            if ((a | b) & 0xFF80FF80FF80FF80ull)
-                break;
-            for (int i = 0; i < 8; ++i)
-                out[i] = static_cast<std::uint8_t>(p[i]);
-            p += 8;
-            out += 8;
+#ifdef ZF_SSE2
+        // Sixteen code units at a time: all sixteen narrowed and stored, and
+        // the output moves on past the ASCII ones in front.
+        const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+            const auto ascii =
+                static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, nonAscii), zero))) |
+                static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, nonAscii), zero)))
+                    << 16;
+            if (ascii == 0xFFFFFFFFu) {
+                p += 16;
+                out += 16;
+                continue;
+            }
+            const auto run = static_cast<std::size_t>(std::countr_one(ascii)) / 2;
+            p += run;
+            out += run;
+            break;
         }
+#endif
+        while (p < end && *p < 0x80)
+            *out++ = static_cast<std::uint8_t>(*p++);
         if (p == end)
             break;
         const char32_t c = *p++;
-        if (c < 0x80) {
-            *out++ = static_cast<std::uint8_t>(c);
-        } else if (c < 0x800) {
+        if (c < 0x800) {
             *out++ = static_cast<std::uint8_t>(0xC0 | (c >> 6));
             *out++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
         } else if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
@@ -71,6 +99,71 @@ std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept
             *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
             *out++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
         }
+    }
+    return out;
+}
+
+namespace {
+
+// The UTF-8 form of each high byte's character, padded to four bytes so it
+// is copied in one move.
+struct Utf8Of {
+    std::uint8_t bytes[4];
+    std::uint8_t size;
+};
+
+std::array<Utf8Of, 128> MakeHighBytes()
+{
+    std::array<Utf8Of, 128> table{};
+    const platform::CodePage& cp = platform::AnsiCodePage();
+    for (std::size_t b = 0; b < 128; ++b) {
+        const char16_t c = cp[0x80 + b];
+        std::uint8_t* end = EncodeUTF8(std::u16string_view(&c, 1), table[b].bytes);
+        table[b].size = static_cast<std::uint8_t>(end - table[b].bytes);
+    }
+    return table;
+}
+
+} // namespace
+
+std::uint8_t* EncodeUTF8(AnsiText text, std::uint8_t* out) noexcept
+{
+    static const std::array<Utf8Of, 128> high = MakeHighBytes();
+    auto p = reinterpret_cast<const std::uint8_t*>(text.bytes.data());
+    const auto end = p + text.bytes.size();
+    while (p < end) {
+#ifdef ZF_SSE2
+        // Sixteen bytes at a time, then eight: stored as they are, and the
+        // output moves on past the ASCII ones in front.
+        const auto left = static_cast<std::size_t>(end - p);
+        if (left >= 8) {
+            const bool wide = left >= 16;
+            const __m128i v = wide ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                                   : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(v));
+            const std::size_t run = nonAscii == 0
+                                        ? (wide ? 16 : 8)
+                                        : static_cast<std::size_t>(std::countr_zero(nonAscii));
+            p += run;
+            out += run;
+            if (nonAscii == 0)
+                continue;
+        } else {
+            while (p < end && *p < 0x80)
+                *out++ = *p++;
+            if (p == end)
+                break;
+        }
+#else
+        while (p < end && *p < 0x80)
+            *out++ = *p++;
+        if (p == end)
+            break;
+#endif
+        const Utf8Of& u = high[*p++ - 0x80u];
+        std::memcpy(out, u.bytes, 4);
+        out += u.size;
     }
     return out;
 }
@@ -118,26 +211,40 @@ std::uint8_t* Stream::Reserve(std::size_t extra)
     return Data() + position_;
 }
 
-void Stream::WriteText(std::u16string_view text, int option)
+template <class Text> void Stream::Write(Text text, int option)
 {
     if (!open_)
         Fail(adErrObjectClosed);
     if (type_ != adTypeText || mode_ == adModeRead)
         Fail(adErrIllegalOperation);
+    const std::size_t length = text.size();
     const bool bom = size_ == 0;
-    std::uint8_t* out = Reserve(3 * text.size() + (bom ? 3 : 0) + 2);
+    std::uint8_t* out = Reserve(3 * length + kEncodeSlack + (bom ? 3 : 0) + 2);
     if (bom) {
         *out++ = 0xEF;
         *out++ = 0xBB;
         *out++ = 0xBF;
     }
-    out = EncodeUTF8(text, out);
+    if constexpr (std::is_same_v<Text, std::u16string_view>)
+        out = EncodeUTF8(text, out);
+    else
+        out = EncodeUTF8(AnsiText{text}, out);
     if (option == adWriteLine) {
         *out++ = '\r';
         *out++ = '\n';
     }
     position_ = static_cast<std::size_t>(out - Data());
     size_ = std::max(size_, position_);
+}
+
+void Stream::WriteText(std::u16string_view text, int option)
+{
+    Write(text, option);
+}
+
+void Stream::WriteText(AnsiText text, int option)
+{
+    Write(text.bytes, option);
 }
 
 void Stream::Flush()

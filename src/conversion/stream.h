@@ -13,6 +13,13 @@
 
 namespace modToUTF8 {
 
+// Text held as its ANSI bytes: each byte is one character, the one the ANSI
+// code page gives it. Lines read from a file stay in this form until they
+// are encoded, which saves a decoding step.
+struct AnsiText {
+    std::string_view bytes;
+};
+
 enum StreamType { adTypeBinary = 1, adTypeText = 2 };
 enum ConnectMode { adModeUnknown = 0, adModeRead = 1, adModeWrite = 2, adModeReadWrite = 3 };
 enum StreamWriteOption { adWriteChar = 0, adWriteLine = 1 };
@@ -45,6 +52,7 @@ public:
     // EF BB BF comes first. adWriteLine adds CR LF. Unpaired surrogates
     // become U+FFFD. Throws 3704 closed, 3219 not in text mode or read-only.
     void WriteText(std::u16string_view text, int option = adWriteChar);
+    void WriteText(AnsiText text, int option = adWriteChar);
     // Nothing is held back in memory; only checks the stream is open.
     void Flush();
     // Throws 3704 closed, 3001 beyond the stream's size.
@@ -59,6 +67,7 @@ public:
     void Close();
 
 private:
+    template <class Text> void Write(Text text, int option);
     std::uint8_t* Reserve(std::size_t extra);
     std::uint8_t* Data() noexcept { return heap_.empty() ? inline_.data() : heap_.data(); }
 
@@ -72,9 +81,13 @@ private:
     bool open_ = false;
 };
 
-// Appends the UTF-8 encoding (RFC 3629) of `text` to `out`, which must have
-// room for 3 bytes per code unit. Returns the end of what was written.
-// Unpaired surrogates become U+FFFD.
+// Room the encoders may use beyond the encoded bytes, for whole-block stores.
+inline constexpr std::size_t kEncodeSlack = 16;
+
+// Writes the UTF-8 encoding (RFC 3629) of `text` to `out`, which must have
+// room for 3 bytes per character plus kEncodeSlack. Returns the end of what
+// was written. Unpaired surrogates become U+FFFD.
 std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept;
+std::uint8_t* EncodeUTF8(AnsiText text, std::uint8_t* out) noexcept;
 
 } // namespace modToUTF8

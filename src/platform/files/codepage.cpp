@@ -1,6 +1,11 @@
 #include "codepage.h"
 
-#include <cstring>
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define ZF_SSE2 1
+#include <emmintrin.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -65,25 +70,31 @@ const CodePage& AnsiCodePage() noexcept
 
 void DecodeAnsi(const std::uint8_t* in, std::size_t n, char16_t* out) noexcept
 {
+    // Every single-byte ANSI code page keeps ASCII: bytes below 80 widen as
+    // they are, and only the few high bytes need the table.
     const CodePage& cp = AnsiCodePage();
     std::size_t i = 0;
-    while (i < n) {
-        // Runs of ASCII bytes widen without the table; the compiler
-        // vectorises this loop.
-        std::size_t run = i;
-        while (run + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, in + run, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            run += 8;
+#ifdef ZF_SSE2
+    const auto block = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(v, zero));
+        for (auto high = static_cast<unsigned>(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
+            const std::size_t k = at + static_cast<std::size_t>(std::countr_zero(high));
+            out[k] = cp[in[k]];
         }
-        for (; i < run; ++i)
-            out[i] = in[i];
-        const std::size_t stop = run + 8 < n ? run + 8 : n;
-        for (; i < stop; ++i)
-            out[i] = cp[in[i]];
+    };
+    if (n >= 16) {
+        for (; i + 16 <= n; i += 16)
+            block(i);
+        if (i < n)
+            block(n - 16); // the tail, overlapping bytes already decoded
+        return;
     }
+#endif
+    for (; i < n; ++i)
+        out[i] = cp[in[i]];
 }
 
 } // namespace platform

@@ -219,13 +219,6 @@ void Flush(OpenFile& f)
     WriteAll(f, f.buf.get(), n);
 }
 
-void Append(std::u16string& out, const std::uint8_t* in, std::size_t n)
-{
-    const std::size_t old = out.size();
-    out.resize(old + n);
-    DecodeAnsi(in, n, out.data() + old);
-}
-
 } // namespace
 
 Handle NextFreeHandle()
@@ -280,23 +273,27 @@ bool AtEnd(Handle h)
     return !Fill(Reading(h));
 }
 
-bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars)
+namespace {
+
+// Scans the current line, handing each run of its bytes to `take`, until
+// `maxChars` are taken or the line ends. Returns whether it ended.
+template <class Take> bool ScanLine(OpenFile& f, std::size_t maxChars, Take take)
 {
-    OpenFile& f = Reading(h);
-    part.clear();
-    while (part.size() < maxChars) {
+    std::size_t taken = 0;
+    while (taken < maxChars) {
         if (!Fill(f))
             return true;
         const std::uint8_t* from = f.buf.get() + f.begin;
-        const std::size_t avail = std::min(f.end - f.begin, maxChars - part.size());
+        const std::size_t avail = std::min(f.end - f.begin, maxChars - taken);
         const void* cr = std::memchr(from, '\r', avail);
         if (!cr) {
-            Append(part, from, avail);
+            take(from, avail);
+            taken += avail;
             f.begin += avail;
             continue;
         }
         const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - from);
-        Append(part, from, n);
+        take(from, n);
         f.begin += n + 1;
         if (Fill(f) && f.buf[f.begin] == '\n')
             ++f.begin;
@@ -311,6 +308,26 @@ bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars)
     if (Fill(f) && f.buf[f.begin] == '\n')
         ++f.begin;
     return true;
+}
+
+} // namespace
+
+bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars)
+{
+    part.clear();
+    return ScanLine(Reading(h), maxChars, [&](const std::uint8_t* p, std::size_t n) {
+        const std::size_t old = part.size();
+        part.resize(old + n);
+        DecodeAnsi(p, n, part.data() + old);
+    });
+}
+
+bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars)
+{
+    part.clear();
+    return ScanLine(Reading(h), maxChars, [&](const std::uint8_t* p, std::size_t n) {
+        part.append(reinterpret_cast<const char*>(p), n);
+    });
 }
 
 void ReadLine(Handle h, std::u16string& line)
@@ -332,6 +349,19 @@ std::size_t ReadText(Handle h, std::u16string& buffer)
     while (done < buffer.size() && Fill(f)) {
         const std::size_t n = std::min(f.end - f.begin, buffer.size() - done);
         DecodeAnsi(f.buf.get() + f.begin, n, buffer.data() + done);
+        f.begin += n;
+        done += n;
+    }
+    return done;
+}
+
+std::size_t ReadBytes(Handle h, std::span<std::uint8_t> bytes)
+{
+    OpenFile& f = Reading(h);
+    std::size_t done = 0;
+    while (done < bytes.size() && Fill(f)) {
+        const std::size_t n = std::min(f.end - f.begin, bytes.size() - done);
+        std::memcpy(bytes.data() + done, f.buf.get() + f.begin, n);
         f.begin += n;
         done += n;
     }

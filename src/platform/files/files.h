@@ -54,10 +54,18 @@ void ReadLine(Handle h, std::u16string& line);
 // Throws as ReadLine, except that it returns an empty, ended part at the end.
 bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars);
 
+// The same, keeping the characters as their ANSI bytes (one byte each) for
+// callers that encode them straight on; no decoding step.
+bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars);
+
 // Reads the next buffer.size() bytes, decoded, into `buffer`. Returns how
 // many characters were read: fewer only where the file ends first.
 // Throws: 52, 54, 57.
 std::size_t ReadText(Handle h, std::u16string& buffer);
+
+// Reads the next bytes.size() raw bytes into `bytes`. Returns how many were
+// read: fewer only where the file ends first. Throws: 52, 54, 57.
+std::size_t ReadBytes(Handle h, std::span<std::uint8_t> bytes);
 
 // Writes exactly `bytes` at the current position and moves past them.
 // Throws: 52, 54 (not open for writing), 61 disk full, 57.
