@@ -1,0 +1,103 @@
+// End-to-end runs of the command-line converter on files in a temporary
+// folder.
+
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using testfiles::Listing;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+class Cli : public testing::Test {
+protected:
+    // Runs the converter in the temporary folder with `args` (shell words).
+    Outcome Convert(const std::string& args)
+    {
+        const auto out = fs::temp_directory_path() / (dir.path().filename().string() + ".out");
+        const auto err = fs::temp_directory_path() / (dir.path().filename().string() + ".err");
+        const std::string cmd = "cd '" + dir.path().string() + "' && '" CONVERTER "' " + args +
+                                " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(cmd.c_str());
+        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(Cli, ConvertsEachFileBesideItselfAndPrintsTheTargets)
+{
+    WriteFile(dir / "kunden.csv", "M\xFCller;K\xF6ln\r\n\r\nEnde");
+    fs::create_directory(dir / "sub");
+    WriteFile(dir / "sub" / "Liste.TXT", "\x80 5\r\n");
+    const Outcome r = Convert("kunden.csv sub/Liste.TXT");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto here = fs::canonical(dir.path()).string();
+    EXPECT_EQ(r.out, here + "/kunden-utf8.csv\n" + here + "/sub/Liste-utf8.txt\n");
+    EXPECT_EQ(ReadFile(dir / "kunden-utf8.csv"), "M\xC3\xBCller;K\xC3\xB6ln\r\nEnde\r\n");
+    EXPECT_EQ(ReadFile(dir / "sub" / "Liste-utf8.txt"), "\xE2\x82\xAC 5\r\n");
+    EXPECT_EQ(ReadFile(dir / "kunden.csv"), "M\xFCller;K\xF6ln\r\n\r\nEnde");
+}
+
+TEST_F(Cli, RefusesOtherEndingsAndGoesOnWithTheRest)
+{
+    WriteFile(dir / "kunden.txt1", "a");
+    WriteFile(dir / "gut.csv", "b");
+    const Outcome r = Convert("kunden.txt1 fehlt.csv gut.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kunden.txt1: Nur Dateien mit den Dateiendungen \"csv\" und \"txt\" "
+                         "k\xC3\xB6nnen umgewandelt werden."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("fehlt.csv konnte nicht umgewandelt werden. Fehler 53: Datei nicht "
+                         "gefunden"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Listing(dir.path()), "gut-utf8.csv\ngut.csv\nkunden.txt1\n");
+}
+
+struct UsageCase {
+    const char* name;
+    const char* args;
+    int status;
+    const char* out; // part of standard output
+    const char* err; // part of standard error
+};
+
+class Usage : public Cli, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(Usage, AnswersWithItsStatus)
+{
+    const Outcome r = Convert(GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_NE(r.out.find(GetParam().out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(GetParam().err), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(dir.path()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Usage,
+    testing::Values(UsageCase{"NoFile", "", 2, "", "keine Datei angegeben"},
+                    UsageCase{"UnknownOption", "-x a.csv", 2, "", "unbekannte Option: -x"},
+                    UsageCase{"Help", "--help", 0, "Aufruf: zeichenfluss-convert DATEI", ""},
+                    UsageCase{"Version", "--version", 0, "zeichenfluss-convert 1.0.0.0\n", ""},
+                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "--help: Nur Dateien"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

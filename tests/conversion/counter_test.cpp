@@ -1,0 +1,109 @@
+#include "linecounter.h"
+
+#include "files.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+using modToUTF8::CountLines;
+using testfiles::FromHex;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+struct CountCase {
+    const char* name;
+    std::string bytes;
+    std::int64_t automatic, split, chunked;
+};
+
+class CountsLines : public testing::TestWithParam<CountCase> {
+protected:
+    void TearDown() override { platform::CloseAll(); }
+    TempDir dir;
+};
+
+TEST_P(CountsLines, ByEachMethod)
+{
+    const auto p = dir / "quelle.csv";
+    WriteFile(p, GetParam().bytes);
+    EXPECT_EQ(CountLines(p, modToUTF8::CountAutomatic), GetParam().automatic);
+    EXPECT_EQ(CountLines(p, modToUTF8::CountSplit), GetParam().split);
+    EXPECT_EQ(CountLines(p, modToUTF8::CountChunked), GetParam().chunked);
+    EXPECT_EQ(CountLines(p, 7), GetParam().chunked) << "any other selector scans chunks";
+}
+
+std::string WithCrAt(std::size_t size, std::vector<std::size_t> crs, char fill = 'x')
+{
+    std::string s(size, fill);
+    for (auto at : crs)
+        s[at] = '\r';
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CountsLines,
+    testing::Values(
+        CountCase{"Empty", "", -1, -1, 0},
+        CountCase{"TwoCrLfLines", FromHex("61 0D 0A 62 0D 0A"), 2, 2, 2}, // a CR LF b CR LF
+        CountCase{"CrOnlyLineEnds", FromHex("61 0D 62 0D"), 0, 0, 2},     // a CR b CR
+        CountCase{"LfOnlyLineEnds", FromHex("61 0A 62 0A"), 0, 0, 0},     // a LF b LF
+        CountCase{"NoBreak", "abc", 0, 0, 0},
+        // 4,096 bytes are one last piece; 4,097 are a chunk and one byte.
+        CountCase{"Exactly4096", WithCrAt(4096, {0, 4095}), 0, 0, 2},
+        CountCase{"Exactly4097", WithCrAt(4097, {4095, 4096}), 0, 0, 2},
+        // CR as byte 4,096 and LF as byte 4,097: one pair across two chunks.
+        CountCase{"CrLfAcrossChunks", WithCrAt(4097, {4095}).replace(4096, 1, "\n"), 1, 1, 1},
+        CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Method 0 splits files below 1,048,576 bytes and scans larger ones; a file
+// of CRs alone tells the two apart (no pairs, but every byte a CR).
+struct Threshold {
+    const char* name;
+    std::size_t size;
+    std::int64_t expected;
+};
+
+class AutomaticMethod : public testing::TestWithParam<Threshold> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(AutomaticMethod, SwitchesToTheChunkedScanAt1MiB)
+{
+    const auto p = dir / "crs.txt";
+    WriteFile(p, std::string(GetParam().size, '\r'));
+    EXPECT_EQ(CountLines(p, modToUTF8::CountAutomatic), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AutomaticMethod,
+                         testing::Values(Threshold{"Below", 1048575, 0},
+                                         Threshold{"AtThreshold", 1048576, 1048576}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CountLines, ClosesEveryOpenFileOfTheProgram)
+{
+    TempDir dir;
+    WriteFile(dir / "a.csv", "a\r\n");
+    WriteFile(dir / "b.csv", "b");
+    platform::OpenTextInput(dir / "b.csv", 1);
+    platform::OpenBinaryWrite(dir / "c.csv", 2);
+    EXPECT_EQ(CountLines(dir / "a.csv", modToUTF8::CountChunked), 1);
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
+}
+
+TEST(CountLines, PassesAFailureOnAndClosesItsOwnFile)
+{
+    TempDir dir;
+    try {
+        CountLines(dir / "fehlt.csv", modToUTF8::CountChunked);
+        FAIL() << "no failure";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.Number(), 53);
+    }
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,391 @@
+#include "files.h"
+
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testfiles::FromHex;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+// The read buffer of the file services; lines that cross it are tested.
+constexpr std::size_t kBuffer = 256 * 1024;
+
+class Files : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        platform::CloseAll();
+        EXPECT_EQ(platform::OpenHandleCount(), 0);
+    }
+
+    // Opens `bytes` as a text file and returns its handle.
+    platform::Handle OpenText(std::string_view bytes)
+    {
+        const auto p = dir / ("t" + std::to_string(++files));
+        WriteFile(p, bytes);
+        const auto h = platform::NextFreeHandle();
+        platform::OpenTextInput(p, h);
+        return h;
+    }
+
+    TempDir dir;
+    int files = 0;
+};
+
+int ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const platform::Error& e) {
+        EXPECT_FALSE(e.Description().empty());
+        return e.Number();
+    }
+    return 0;
+}
+
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// --- Handles -------------------------------------------------------------
+
+TEST_F(Files, HandsOutTheLowestFreeNumber)
+{
+    WriteFile(dir / "a", "x");
+    EXPECT_EQ(platform::NextFreeHandle(), 1);
+    platform::OpenTextInput(dir / "a", 1);
+    platform::OpenTextInput(dir / "a", 2);
+    EXPECT_EQ(platform::NextFreeHandle(), 3);
+    platform::Close(1);
+    EXPECT_EQ(platform::NextFreeHandle(), 1);
+}
+
+TEST_F(Files, RefusesHandlesThatAreTakenOrOutOfRange)
+{
+    WriteFile(dir / "a", "x");
+    platform::OpenTextInput(dir / "a", 1);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 1); }), 55);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 0); }), 52);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 256); }), 52);
+    EXPECT_EQ(ErrorOf([&] { platform::Close(7); }), 52);
+    EXPECT_EQ(ErrorOf([&] { platform::AtEnd(7); }), 52);
+}
+
+TEST_F(Files, RunsOutOfNumbersAfter255OpenFiles)
+{
+    WriteFile(dir / "a", "x");
+    for (int i = 0; i < platform::kMaxHandle; ++i)
+        platform::OpenBinaryRead(dir / "a", platform::NextFreeHandle());
+    EXPECT_EQ(ErrorOf([] { platform::NextFreeHandle(); }), 67);
+}
+
+TEST_F(Files, CloseAllClosesEveryOpenFileAndWritesWhatIsPending)
+{
+    WriteFile(dir / "a", "x");
+    platform::OpenTextInput(dir / "a", 3);
+    platform::OpenBinaryWrite(dir / "b", 9);
+    platform::WriteBytes(9, std::vector<std::uint8_t>{'o', 'k'});
+    platform::CloseAll();
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
+    EXPECT_EQ(ReadFile(dir / "b"), "ok");
+}
+
+// --- Opening -------------------------------------------------------------
+
+struct OpenFailure {
+    const char* name;
+    const char* path; // relative to the temporary folder
+    int number;
+};
+
+class OpenFails : public Files, public testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(OpenFails, WithTheClassicNumber)
+{
+    fs::create_directory(dir / "folder");
+    const auto p = dir / GetParam().path;
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(p, 1); }), GetParam().number);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenBinaryRead(p, 1); }), GetParam().number);
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenFails,
+                         testing::Values(OpenFailure{"MissingFile", "nichts.csv", 53},
+                                         OpenFailure{"MissingFolder", "fehlt/nichts.csv", 76},
+                                         OpenFailure{"Folder", "folder", 75}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Files, WriteOpeningFailsInAMissingFolder)
+{
+    EXPECT_EQ(ErrorOf([&] { platform::OpenBinaryWrite(dir / "fehlt" / "x.csv", 1); }), 76);
+}
+
+TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
+{
+    if (IsRoot())
+        GTEST_SKIP() << "root reads every file";
+    WriteFile(dir / "geheim", "x");
+    fs::permissions(dir / "geheim", fs::perms::none);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "geheim", 1); }), 70);
+}
+
+TEST_F(Files, ReadsAndWritesOnlyInTheirOwnMode)
+{
+    WriteFile(dir / "a", "x");
+    platform::OpenBinaryWrite(dir / "a", 1);
+    platform::OpenTextInput(dir / "a", 2);
+    std::u16string line;
+    EXPECT_EQ(ErrorOf([&] { platform::ReadLine(1, line); }), 54);
+    EXPECT_EQ(ErrorOf([&] { platform::WriteBytes(2, std::vector<std::uint8_t>{1}); }), 54);
+}
+
+// --- Lines ---------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    const char* hex;
+    std::vector<std::u16string> lines;
+};
+
+class ReadsLines : public Files, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(ReadsLines, UpToEachCrOrCrLf)
+{
+    const auto h = OpenText(FromHex(GetParam().hex));
+    std::vector<std::u16string> lines;
+    while (!platform::AtEnd(h)) {
+        std::u16string line;
+        platform::ReadLine(h, line);
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadsLines,
+    testing::Values(LineCase{"Empty", "", {}},
+                    LineCase{"CrLfWithoutFinalBreak", "61 0D 0A 62", {u"a", u"b"}}, // a CR LF b
+                    LineCase{"FinalCrLfAddsNoLine", "61 0D 0A", {u"a"}},            // a CR LF
+                    LineCase{"LoneCr", "61 0D 62 0D", {u"a", u"b"}},                // a CR b CR
+                    LineCase{"LoneLfIsACharacter", "61 0A 62 0A", {u"a\nb\n"}},     // a LF b LF
+                    LineCase{"CrCrLf", "61 0D 0D 0A 62", {u"a", u"", u"b"}},        // a CR CR LF b
+                    LineCase{"LfCrIsCharacterThenBreak", "0A 0D 0A", {u"\n"}},      // LF CR LF
+                    LineCase{"OnlyBreaks", "0D 0A 0D", {u"", u""}},                 // CR LF CR
+                    LineCase{"Blanks", "20 20", {u"  "}},                           // two blanks
+                    LineCase{"DecodedThroughAnsi", "4D FC 80 0D 0A", {u"M\u00FC\u20AC"}}), // Mü€
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
+{
+    // The CR is the buffer's last byte, its LF the first of the next fill.
+    std::string bytes(kBuffer - 1, 'a');
+    bytes += "\r\nb";
+    const auto h = OpenText(bytes);
+    std::u16string line;
+    platform::ReadLine(h, line);
+    EXPECT_EQ(line.size(), kBuffer - 1);
+    platform::ReadLine(h, line);
+    EXPECT_EQ(line, u"b");
+    EXPECT_TRUE(platform::AtEnd(h));
+}
+
+TEST_F(Files, ReadingPastTheEndFails)
+{
+    const auto h = OpenText("a");
+    std::u16string line;
+    platform::ReadLine(h, line);
+    EXPECT_EQ(ErrorOf([&] { platform::ReadLine(h, line); }), 62);
+}
+
+struct PartCase {
+    const char* name;
+    const char* text;
+    std::size_t max;
+    std::vector<std::pair<std::string, bool>> parts;
+};
+
+class ReadsLineParts : public Files, public testing::WithParamInterface<PartCase> {};
+
+TEST_P(ReadsLineParts, OfAtMostMaxCharacters)
+{
+    const auto h = OpenText(GetParam().text);
+    std::vector<std::pair<std::string, bool>> parts;
+    std::string part;
+    std::u16string wide;
+    while (!platform::AtEnd(h)) {
+        const bool ended = platform::ReadLinePart(h, part, GetParam().max);
+        parts.emplace_back(part, ended);
+    }
+    EXPECT_EQ(parts, GetParam().parts);
+
+    // The decoding form splits the same way.
+    const auto w = OpenText(GetParam().text);
+    for (const auto& [bytes, ended] : GetParam().parts) {
+        EXPECT_EQ(platform::ReadLinePart(w, wide, GetParam().max), ended);
+        EXPECT_EQ(wide, std::u16string(bytes.begin(), bytes.end()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadsLineParts,
+    testing::Values(
+        PartCase{"FitsWhole", "abcdef\r\nxy", 8, {{"abcdef", true}, {"xy", true}}},
+        PartCase{"FullAtTheCrTakesTheBreak", "abcdef\r\nxy", 6, {{"abcdef", true}, {"xy", true}}},
+        PartCase{"Split", "abcdef\r\nxy", 4, {{"abcd", false}, {"ef", true}, {"xy", true}}},
+        PartCase{"SplitAtTheEnd", "abcdef", 3, {{"abc", false}, {"def", true}}},
+        PartCase{"EmptyLine", "\r\nab", 3, {{"", true}, {"ab", true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Files, ReadTextDecodesTheNextBytesAndStopsAtTheEnd)
+{
+    const auto h = OpenText(FromHex("61 FC 0D 0A 62")); // a ü CR LF b
+    std::u16string buffer(3, u'#');
+    EXPECT_EQ(platform::ReadText(h, buffer), 3u);
+    EXPECT_EQ(buffer, u"a\u00FC\r");
+    EXPECT_EQ(platform::ReadText(h, buffer), 2u);
+    EXPECT_EQ(buffer.substr(0, 2), u"\nb");
+    EXPECT_TRUE(platform::AtEnd(h));
+}
+
+// --- Writing and lengths ------------------------------------------------
+
+TEST_F(Files, WritesExactlyTheBytesFromTheFirstByteWithoutShortening)
+{
+    WriteFile(dir / "alt", "abcdef");
+    platform::OpenBinaryWrite(dir / "alt", 1);
+    platform::WriteBytes(1, std::vector<std::uint8_t>{'X', 'Y'});
+    EXPECT_EQ(platform::LengthOf(1), 6);
+    platform::Close(1);
+    EXPECT_EQ(ReadFile(dir / "alt"), "XYcdef");
+
+    platform::OpenBinaryWrite(dir / "neu", 1);
+    const std::vector<std::uint8_t> big(kBuffer * 2 + 3, 0xC3);
+    platform::WriteBytes(1, std::vector<std::uint8_t>{0x00, 0x0A});
+    platform::WriteBytes(1, big);
+    platform::Close(1);
+    EXPECT_EQ(platform::FileLength(dir / "neu"), static_cast<std::int64_t>(big.size() + 2));
+    EXPECT_EQ(ReadFile(dir / "neu").substr(0, 3), FromHex("00 0A C3"));
+}
+
+TEST_F(Files, LengthsOfOpenAndNamedFiles)
+{
+    WriteFile(dir / "a", std::string(5000, 'x'));
+    platform::OpenBinaryRead(dir / "a", 1);
+    EXPECT_EQ(platform::LengthOf(1), 5000);
+    EXPECT_EQ(platform::FileLength(dir / "a"), 5000);
+    EXPECT_EQ(ErrorOf([&] { platform::FileLength(dir / "b"); }), 53);
+}
+
+TEST_F(Files, TempBesideIsANewHiddenFileInTheSameFolder)
+{
+    const auto a = platform::OpenTempBeside(dir / "kunden-utf8.csv", 1);
+    const auto b = platform::OpenTempBeside(dir / "kunden-utf8.csv", 2);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.parent_path(), dir.path());
+    EXPECT_EQ(a.filename().string().front(), '.');
+    EXPECT_TRUE(platform::DirLookup(a).empty()) << "must not count as an ordinary file";
+}
+
+// --- Names in folders ----------------------------------------------------
+
+struct LookupCase {
+    const char* name;
+    const char* path;
+    bool found;
+};
+
+class DirLookup : public Files, public testing::WithParamInterface<LookupCase> {};
+
+TEST_P(DirLookup, FindsOnlyOrdinaryFiles)
+{
+    WriteFile(dir / "kunden.csv", "x");
+    WriteFile(dir / ".versteckt.csv", "x");
+    WriteFile(dir / "schreibgeschuetzt.csv", "x");
+    fs::permissions(dir / "schreibgeschuetzt.csv", fs::perms::owner_read);
+    fs::create_directory(dir / "ordner.csv");
+    const auto found = platform::DirLookup(dir / GetParam().path);
+    EXPECT_EQ(found.empty(), !GetParam().found);
+    if (GetParam().found) {
+        EXPECT_EQ(found, fs::path(GetParam().path).filename());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DirLookup,
+                         testing::Values(LookupCase{"Ordinary", "kunden.csv", true},
+                                         LookupCase{"ReadOnly", "schreibgeschuetzt.csv", true},
+                                         LookupCase{"Hidden", ".versteckt.csv", false},
+                                         LookupCase{"Folder", "ordner.csv", false},
+                                         LookupCase{"Missing", "fehlt.csv", false},
+                                         LookupCase{"MissingFolder", "fehlt/x.csv", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Files, RemoveFileDeletesAndReportsAMissingFile)
+{
+    WriteFile(dir / "a", "x");
+    platform::RemoveFile(dir / "a");
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_EQ(ErrorOf([&] { platform::RemoveFile(dir / "a"); }), 53);
+}
+
+TEST_F(Files, SameFileSeesThroughLinks)
+{
+    WriteFile(dir / "a", "x");
+    WriteFile(dir / "b", "x");
+    fs::create_hard_link(dir / "a", dir / "hart");
+    fs::create_symlink(dir / "a", dir / "weich");
+    EXPECT_TRUE(platform::SameFile(dir / "a", dir / "a"));
+    EXPECT_TRUE(platform::SameFile(dir / "a", dir / "hart"));
+    EXPECT_TRUE(platform::SameFile(dir / "a", dir / "weich"));
+    EXPECT_FALSE(platform::SameFile(dir / "a", dir / "b"));
+    EXPECT_FALSE(platform::SameFile(dir / "a", dir / "fehlt"));
+}
+
+TEST_F(Files, ChangeDirEntersAFolderOrFails)
+{
+    const auto before = fs::current_path();
+    fs::create_directory(dir / "sub");
+    platform::ChangeDir(dir / "sub");
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), dir / "sub"));
+    fs::current_path(before);
+    EXPECT_EQ(ErrorOf([&] { platform::ChangeDir(dir / "fehlt"); }), 76);
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+// --- Error numbers -------------------------------------------------------
+
+struct Mapping {
+    const char* name;
+    int err;
+    int number;
+};
+
+class MapsSystemErrors : public testing::TestWithParam<Mapping> {};
+
+TEST_P(MapsSystemErrors, OntoTheClassicNumbers)
+{
+    const std::error_code ec(GetParam().err, std::system_category());
+    EXPECT_EQ(platform::ErrorNumberFor(ec), GetParam().number);
+    EXPECT_NE(platform::ErrorText(GetParam().number),
+              platform::ErrorText(0)); // each has a text of its own
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MapsSystemErrors,
+    testing::Values(Mapping{"NoEntry", ENOENT, 53}, Mapping{"NotADirectory", ENOTDIR, 76},
+                    Mapping{"Access", EACCES, 70}, Mapping{"ReadOnlyFs", EROFS, 70},
+                    Mapping{"NoSpace", ENOSPC, 61}, Mapping{"TooBig", EFBIG, 61},
+                    Mapping{"Io", EIO, 57}, Mapping{"NoDevice", ENXIO, 68},
+                    Mapping{"NoMedium", ENOMEDIUM, 68}, Mapping{"TooManyOpen", EMFILE, 67},
+                    Mapping{"Busy", EBUSY, 75}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,106 @@
+#pragma once
+
+// Small helpers for tests that work on real files in a temporary folder.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testfiles {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::random_device rd;
+        const auto base = std::filesystem::temp_directory_path();
+        for (;;) {
+            path_ = base / ("zf-test-" + std::to_string(rd()));
+            if (std::filesystem::create_directory(path_))
+                break;
+        }
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::filesystem::path& p, std::string_view bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "61 0D 0A" -> the three bytes.
+inline std::string FromHex(std::string_view hex)
+{
+    std::string bytes;
+    std::istringstream in{std::string(hex)};
+    std::string pair;
+    while (in >> pair)
+        bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+    return bytes;
+}
+
+// The bytes as "61 0D 0A", for readable failure messages.
+inline std::string ToHex(std::string_view bytes)
+{
+    std::string hex;
+    char buf[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X", c);
+        if (!hex.empty())
+            hex += ' ';
+        hex += buf;
+    }
+    return hex;
+}
+
+// Names of the files in a folder, sorted, hidden ones included.
+inline std::string Listing(const std::filesystem::path& folder)
+{
+    std::string names;
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    for (const auto& n : all)
+        names += n + "\n";
+    return names;
+}
+
+// Turns a test-row name into one GoogleTest accepts.
+inline std::string RowName(std::string_view name)
+{
+    std::string out;
+    for (char c : name)
+        out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return out;
+}
+
+} // namespace testfiles
