@@ -1,0 +1,237 @@
+// The conversion command: naming, messages, pointer and failures, on real
+// files in a temporary folder, with every message box answered by the
+// recorder.
+
+#include "conversioncommand.h"
+
+#include "fileconverter.h"
+#include "mousepointer.h"
+#include "msgboxrecorder.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using modToUTF8::ConvertSelectedFile;
+using modToUTF8::strTargetFile;
+using platform::MsgBoxRecorder;
+using testfiles::ReadFile;
+using testfiles::WriteFile;
+
+namespace {
+
+const QString kSuccess = QStringLiteral("Ihre Datei wurde erfolgreich umgewandelt und unter dem "
+                                        "folgenden Namen auf Ihrem Computer gespeichert: ");
+const QString kWrongEnding = QStringLiteral(
+    "Nur Dateien mit den Dateiendungen \"csv\" und \"txt\" können umgewandelt werden.");
+
+std::filesystem::path Fs(const QString& p)
+{
+    return std::filesystem::path(p.toStdU16String());
+}
+
+QString TargetText()
+{
+    return platform::PathText(strTargetFile);
+}
+
+} // namespace
+
+class TstCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        folder = dir.path();
+        strTargetFile.clear();
+        platform::SetMousePointer(platform::PointerDefault);
+    }
+    void cleanup() { dir.remove(), dir = {}; }
+
+    void namesTheTargetBesideTheSource_data();
+    void namesTheTargetBesideTheSource();
+    void noSelectionOnlyAsks();
+    void folderEndingInASeparatorGetsASecondOne();
+    void twoRequestsInARow();
+    void replacesAnExistingTarget();
+    void otherEndingKeepsThePreviousTarget_data();
+    void otherEndingKeepsThePreviousTarget();
+    void reportsAFailedConversion();
+    void hourglassStaysUntilTheSuccessMessageIsClosed();
+
+private:
+    QString In(const QString& name) const { return folder + QDir::separator() + name; }
+
+    QTemporaryDir dir;
+    QString folder;
+};
+
+void TstCommand::namesTheTargetBesideTheSource_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("kunden.txt") << "kunden.txt"
+                                << "kunden-utf8.txt";
+    QTest::newRow("kunden.csv") << "kunden.csv"
+                                << "kunden-utf8.csv";
+    QTest::newRow("KUNDEN.TXT") << "KUNDEN.TXT"
+                                << "KUNDEN-utf8.txt";
+    QTest::newRow("Export.Csv") << "Export.Csv"
+                                << "Export-utf8.csv";
+    QTest::newRow("liste.txt.txt") << "liste.txt.txt"
+                                   << "liste-utf8.txt-utf8.txt";
+    QTest::newRow("daten.csv.txt") << "daten.csv.txt"
+                                   << "daten.csv-utf8.txt";
+    QTest::newRow("daten.txt.csv") << "daten.txt.csv"
+                                   << "daten.txt-utf8.csv";
+    QTest::newRow(".txt") << ".txt"
+                          << "-utf8.txt";
+    QTest::newRow("earlier result") << "kunden-utf8.txt"
+                                    << "kunden-utf8-utf8.txt";
+    QTest::newRow("umlaut in name") << "Köln.csv"
+                                    << "Köln-utf8.csv";
+}
+
+void TstCommand::namesTheTargetBesideTheSource()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, target);
+    WriteFile(Fs(In(file)), "M\xFCller\r\n\r\nK\xF6ln");
+
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, file);
+
+    QCOMPARE(TargetText(), In(target));
+    QCOMPARE(ReadFile(Fs(In(target))), std::string("M\xC3\xBCller\r\nK\xC3\xB6ln\r\n"));
+    QCOMPARE(ReadFile(Fs(In(file))), std::string("M\xFCller\r\n\r\nK\xF6ln"));
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text, kSuccess + In(target));
+    QCOMPARE(boxes.Calls()[0].style, 0);
+    QCOMPARE(boxes.Calls()[0].title, QStringLiteral("Zeichenfluss"));
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+}
+
+void TstCommand::noSelectionOnlyAsks()
+{
+    strTargetFile = "/frueher/kunden-utf8.csv";
+    WriteFile(Fs(In("kunden.csv")), "a");
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(-1, folder, QStringLiteral("kunden.csv"));
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text,
+             QStringLiteral("Bitte wählen Sie die Datei aus, welche Sie in das UTF-8 Format "
+                            "umwandeln wollen."));
+    QCOMPARE(boxes.Calls()[0].style, 64);
+    QCOMPARE(boxes.Calls()[0].title, QStringLiteral("Keine Datei ausgewählt"));
+    QCOMPARE(boxes.Calls()[0].mousePointer, int(platform::PointerDefault));
+    QCOMPARE(strTargetFile, std::filesystem::path("/frueher/kunden-utf8.csv"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"kunden.csv"});
+}
+
+void TstCommand::folderEndingInASeparatorGetsASecondOne()
+{
+    WriteFile(Fs(In("kunden.csv")), "a\r\n");
+    const QString withSeparator = folder + QDir::separator();
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, withSeparator, QStringLiteral("kunden.csv"));
+
+    const QString doubled = withSeparator + QDir::separator() + "kunden-utf8.csv";
+    QCOMPARE(TargetText(), doubled);
+    QCOMPARE(boxes.Calls().at(0).text, kSuccess + doubled);
+    QCOMPARE(ReadFile(Fs(In("kunden-utf8.csv"))), std::string("a\r\n"));
+}
+
+void TstCommand::twoRequestsInARow()
+{
+    WriteFile(Fs(In("a.csv")), "1");
+    WriteFile(Fs(In("b.txt")), "2");
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, QStringLiteral("a.csv"));
+    ConvertSelectedFile(1, folder, QStringLiteral("b.txt"));
+
+    QCOMPARE(boxes.Calls().size(), size_t{2});
+    QCOMPARE(boxes.Calls()[0].text, kSuccess + In("a-utf8.csv"));
+    QCOMPARE(boxes.Calls()[1].text, kSuccess + In("b-utf8.txt"));
+    QCOMPARE(TargetText(), In("b-utf8.txt"));
+}
+
+void TstCommand::replacesAnExistingTarget()
+{
+    WriteFile(Fs(In("kunden.csv")), "neu");
+    WriteFile(Fs(In("kunden-utf8.csv")), std::string(5000, 'X'));
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, QStringLiteral("kunden.csv"));
+
+    QCOMPARE(ReadFile(Fs(In("kunden-utf8.csv"))), std::string("neu\r\n"));
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text, kSuccess + In("kunden-utf8.csv"));
+}
+
+void TstCommand::otherEndingKeepsThePreviousTarget_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("kunden.txt1") << "kunden.txt1";
+    QTest::newRow("kunden.xls") << "kunden.xls";
+    QTest::newRow("txt") << "txt";
+}
+
+void TstCommand::otherEndingKeepsThePreviousTarget()
+{
+    QFETCH(QString, file);
+    // An earlier request's target, which must not be overwritten.
+    WriteFile(Fs(In("alt.csv")), "a");
+    WriteFile(Fs(In(file)), "neu");
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, QStringLiteral("alt.csv"));
+    const std::string earlier = ReadFile(strTargetFile);
+
+    ConvertSelectedFile(0, folder, file);
+
+    QCOMPARE(boxes.Calls().size(), size_t{2});
+    QCOMPARE(boxes.Calls()[1].text, kWrongEnding);
+    QCOMPARE(boxes.Calls()[1].style, 64);
+    QCOMPARE(boxes.Calls()[1].title, QStringLiteral("Zeichenfluss"));
+    QCOMPARE(boxes.Calls()[1].mousePointer, int(platform::PointerDefault));
+    QCOMPARE(TargetText(), In("alt-utf8.csv"));
+    QCOMPARE(ReadFile(strTargetFile), earlier);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void TstCommand::reportsAFailedConversion()
+{
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, QStringLiteral("fehlt.csv"));
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text, QStringLiteral("Die Datei ") + In("fehlt.csv") +
+                                        " konnte nicht umgewandelt werden.\n"
+                                        "Fehler 53: Datei nicht gefunden");
+    QCOMPARE(boxes.Calls()[0].style, 16);
+    QCOMPARE(boxes.Calls()[0].title, QStringLiteral("Zeichenfluss"));
+    QCOMPARE(boxes.Calls()[0].mousePointer, int(platform::PointerDefault));
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    // The program goes on working.
+    WriteFile(Fs(In("da.csv")), "x");
+    ConvertSelectedFile(0, folder, QStringLiteral("da.csv"));
+    QCOMPARE(boxes.Calls().size(), size_t{2});
+    QCOMPARE(boxes.Calls()[1].text, kSuccess + In("da-utf8.csv"));
+}
+
+void TstCommand::hourglassStaysUntilTheSuccessMessageIsClosed()
+{
+    WriteFile(Fs(In("kunden.csv")), "a");
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, QStringLiteral("kunden.csv"));
+    QCOMPARE(boxes.Calls().at(0).mousePointer, int(platform::PointerHourglass));
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+}
+
+QTEST_MAIN(TstCommand)
+#include "tst_command.moc"
