@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes a CRM-like CSV export in Windows-1252 for the benchmarks.
+
+Semicolon-separated records of about 100 bytes, a few percent empty lines,
+umlauts, ß, € and typographic quotes. The same seed gives the same file.
+With --lf-only the lines end in LF alone, so the whole file holds no CR and
+the converter sees one single line.
+"""
+
+import argparse
+import random
+import sys
+
+FIRST = ["Jürgen", "Anna", "Björn", "Sören", "Käthe", "Maria", "Thomas", "Özlem", "Jörg",
+         "Claudia", "Stefan", "Ute", "Günter", "Renée", "Sabine", "Peter", "Hans-Jürgen"]
+LAST = ["Müller", "Schäfer", "Weiß", "Köhler", "Böhm", "Jäger", "Krämer", "Schröder",
+        "Hübner", "Schmidt", "Meier", "Becker", "Wagner", "Groß", "Fischer", "Lehmann"]
+COMPANY = ["Bäckerei Schön", "Müller & Söhne GmbH", "Autohaus Lüders KG", "Weber AG",
+           "Druckerei Gräf", "Praxis Dr. Vogel", "Stadtwerke Süd", "Hofmann IT", ""]
+STREET = ["Hauptstraße", "Bahnhofstraße", "Am Mühlbach", "Lindenallee", "Gartenweg",
+          "Schloßplatz", "Kirchgasse", "Rosenstraße", "Industriestraße"]
+CITY = ["München", "Köln", "Düsseldorf", "Nürnberg", "Lübeck", "Göttingen", "Berlin",
+        "Hamburg", "Würzburg", "Saarbrücken", "Stuttgart", "Bremen", "Fürth"]
+NOTE = ["„Stammkunde“", "‚VIP‘", "Rückruf erbeten – vormittags", "Newsletter: ja",
+        "Rabatt 5 %", "", "", "Zahlung per Überweisung", "»Messekontakt«", "Lieferung frei Haus…"]
+
+POOL_LINES = 20_000   # distinct records to draw from
+EMPTY_SHARE = 0.03    # share of empty lines
+BLOCK_LINES = 65_536  # records drawn and written at a time
+
+
+def record(rng: random.Random, number: int) -> bytes:
+    first, last = rng.choice(FIRST), rng.choice(LAST)
+    euro = f"{rng.randrange(0, 99_999):,}".replace(",", ".")
+    fields = [
+        str(number),
+        rng.choice(["Herr", "Frau", "Divers"]),
+        first,
+        last,
+        rng.choice(COMPANY),
+        f"{rng.choice(STREET)} {rng.randrange(1, 200)}",
+        f"{rng.randrange(1000, 99999):05d}",
+        rng.choice(CITY),
+        f"+49 {rng.randrange(30, 999)} {rng.randrange(100000, 9999999)}",
+        f"{euro},{rng.randrange(100):02d} €",
+        rng.choice(NOTE),
+    ]
+    return ";".join(fields).encode("cp1252")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("output", help="file to write (replaced)")
+    parser.add_argument("--size-mib", type=float, default=256, help="size in MiB (default 256)")
+    parser.add_argument("--lf-only", action="store_true", help="end lines in LF, never CR")
+    parser.add_argument("--seed", type=int, default=1252)
+    args = parser.parse_args()
+
+    rng = random.Random(args.seed)
+    pool = [b"" if rng.random() < EMPTY_SHARE else record(rng, 100_000 + i)
+            for i in range(POOL_LINES)]
+    end = b"\n" if args.lf_only else b"\r\n"
+    high = bytes(range(0x80, 0x100))
+    budget = int(args.size_mib * 1024 * 1024)
+    written = lines = empty = high_bytes = 0
+
+    with open(args.output, "wb") as out:
+        while written < budget:
+            block = rng.choices(pool, k=BLOCK_LINES)
+            chunk = end.join(block) + end
+            last = written + len(chunk) > budget
+            if last:
+                # Whole lines only, so the file always ends with a line end.
+                cut = chunk.rfind(end, 0, budget - written)
+                chunk = chunk[: cut + len(end)] if cut >= 0 else b""
+            out.write(chunk)
+            n = chunk.count(end)
+            written += len(chunk)
+            lines += n
+            empty += block[:n].count(b"")
+            high_bytes += len(chunk) - len(chunk.translate(None, high))
+            if last:
+                break
+
+    print(f"{args.output}: {written / 2**20:.1f} MiB, {lines} lines "
+          f"({100 * empty / max(lines, 1):.1f} % empty), "
+          f"{100 * high_bytes / max(written, 1):.1f} % bytes >= 0x80, "
+          f"{'LF' if args.lf_only else 'CR LF'} line ends", file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

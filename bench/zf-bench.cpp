@@ -1,0 +1,133 @@
+// Throughput of the two per-line steps of the converter: encoding a line to
+// UTF-8 and reading a line from the file, in both text forms. Throughput
+// counts source bytes (one per character), so the two forms compare.
+
+#include "codepage.h"
+#include "files.h"
+#include "lineencoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A typical record of a CRM export: about 100 characters, a few umlauts.
+constexpr std::u16string_view kLine =
+    u"100472;Frau;Jürgen;Müller-Lüdenscheidt;Hauptstraße 12;80331;München;+49 89 123456;"
+    u"1.250,00 €;„Stammkundin“";
+
+// Repeats kLine up to exactly `n` characters.
+std::u16string Piece(std::size_t n)
+{
+    std::u16string text;
+    while (text.size() < n)
+        text += kLine;
+    text.resize(n);
+    return text;
+}
+
+// The Windows-1252 bytes of `text`, as the file holds them.
+std::string ToAnsi(std::u16string_view text)
+{
+    const auto& page = platform::Windows1252();
+    std::string bytes;
+    for (const char16_t c : text) {
+        const auto at = std::find(page.begin(), page.end(), c);
+        bytes += static_cast<char>(static_cast<unsigned char>(at - page.begin()));
+    }
+    return bytes;
+}
+
+void EncodeAnsi(benchmark::State& state, std::u16string text)
+{
+    const std::string bytes = ToAnsi(text);
+    modToUTF8::ByteArray out;
+    for (auto _ : state) {
+        modToUTF8::StringToUTF8(modToUTF8::AnsiText{bytes}, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void EncodeU16(benchmark::State& state, std::u16string text)
+{
+    modToUTF8::ByteArray out;
+    for (auto _ : state) {
+        modToUTF8::StringToUTF8(text, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// A file of CR LF lines in the temporary folder, removed at exit.
+class LineFile {
+public:
+    LineFile()
+        : path_(fs::temp_directory_path() /
+                ("zf-bench-" + std::to_string(std::random_device{}()) + ".csv"))
+    {
+        const std::string line = ToAnsi(kLine) + "\r\n";
+        std::ofstream out(path_, std::ios::binary);
+        for (std::size_t n = 0; n < kSize; n += line.size())
+            out << line;
+        out.close();
+        size_ = static_cast<std::int64_t>(fs::file_size(path_));
+    }
+    ~LineFile()
+    {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+    std::int64_t Size() const { return size_; }
+
+private:
+    static constexpr std::size_t kSize = 8u << 20;
+    fs::path path_;
+    std::int64_t size_ = 0;
+};
+
+const LineFile& TheLineFile()
+{
+    static const LineFile file;
+    return file;
+}
+
+// Reads the whole file in pieces of 4096 characters, as the converter does.
+template <class Text> void ReadLines(benchmark::State& state)
+{
+    const LineFile& file = TheLineFile();
+    Text part;
+    for (auto _ : state) {
+        const platform::Handle h = platform::NextFreeHandle();
+        platform::OpenTextInput(file.Path(), h);
+        while (!platform::AtEnd(h)) {
+            platform::ReadLinePart(h, part, 4096);
+            benchmark::DoNotOptimize(part.data());
+        }
+        platform::Close(h);
+    }
+    state.SetBytesProcessed(state.iterations() * file.Size());
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(EncodeAnsi, line, std::u16string(kLine));
+BENCHMARK_CAPTURE(EncodeU16, line, std::u16string(kLine));
+BENCHMARK_CAPTURE(EncodeAnsi, piece4096, Piece(4096));
+BENCHMARK_CAPTURE(EncodeU16, piece4096, Piece(4096));
+BENCHMARK_TEMPLATE(ReadLines, std::string)->Name("ReadLinePart/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ReadLines, std::u16string)
+    ->Name("ReadLinePart/u16")
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
