@@ -105,66 +105,80 @@ std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept
 
 namespace {
 
-// The UTF-8 form of each high byte's character, padded to four bytes so it
-// is copied in one move.
-struct Utf8Of {
-    std::uint8_t bytes[4];
-    std::uint8_t size;
-};
+// The UTF-8 form of each byte's character in three bytes and its length in
+// the fourth: one four-byte copy and one add a character, without a branch.
+using Utf8Table = std::array<std::array<std::uint8_t, 4>, 256>;
 
-std::array<Utf8Of, 128> MakeHighBytes()
+Utf8Table MakeUtf8Table()
 {
-    std::array<Utf8Of, 128> table{};
+    Utf8Table table{};
     const platform::CodePage& cp = platform::AnsiCodePage();
-    for (std::size_t b = 0; b < 128; ++b) {
-        const char16_t c = cp[0x80 + b];
-        std::uint8_t* end = EncodeUTF8(std::u16string_view(&c, 1), table[b].bytes);
-        table[b].size = static_cast<std::uint8_t>(end - table[b].bytes);
+    for (std::size_t b = 0; b < 256; ++b) {
+        std::uint8_t bytes[3 + kEncodeSlack] = {};
+        const std::uint8_t* end = EncodeUTF8(std::u16string_view(&cp[b], 1), bytes);
+        table[b] = {bytes[0], bytes[1], bytes[2], static_cast<std::uint8_t>(end - bytes)};
     }
     return table;
 }
+
+inline std::uint8_t* Put(const Utf8Table& table, std::uint8_t byte, std::uint8_t* out) noexcept
+{
+    const auto& entry = table[byte];
+    std::memcpy(out, entry.data(), 4); // the length lands beyond, in the slack
+    return out + entry[3];
+}
+
+#ifdef ZF_SSE2
+// Encodes the sixteen bytes at `p`, reading up to 32 bytes ahead: the ASCII
+// runs between high bytes are copied sixteen bytes at a time, each high
+// byte through the table.
+inline std::uint8_t* EncodeBlock(const Utf8Table& table, const std::uint8_t* p,
+                                 std::uint8_t* out) noexcept
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high == 0)
+        return out + 16;
+    unsigned from = 0;
+    do {
+        const auto k = static_cast<unsigned>(std::countr_zero(high));
+        high &= high - 1;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+        out = Put(table, p[k], out + (k - from));
+        from = k + 1;
+    } while (high != 0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+    return out + (16 - from);
+}
+#endif
 
 } // namespace
 
 std::uint8_t* EncodeUTF8(AnsiText text, std::uint8_t* out) noexcept
 {
-    static const std::array<Utf8Of, 128> high = MakeHighBytes();
+    static const Utf8Table table = MakeUtf8Table();
     auto p = reinterpret_cast<const std::uint8_t*>(text.bytes.data());
     const auto end = p + text.bytes.size();
-    while (p < end) {
 #ifdef ZF_SSE2
-        // Sixteen bytes at a time, then eight: stored as they are, and the
-        // output moves on past the ASCII ones in front.
-        const auto left = static_cast<std::size_t>(end - p);
-        if (left >= 8) {
-            const bool wide = left >= 16;
-            const __m128i v = wide ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-                                   : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-            const auto nonAscii = static_cast<unsigned>(_mm_movemask_epi8(v));
-            const std::size_t run = nonAscii == 0
-                                        ? (wide ? 16 : 8)
-                                        : static_cast<std::size_t>(std::countr_zero(nonAscii));
-            p += run;
-            out += run;
-            if (nonAscii == 0)
-                continue;
-        } else {
-            while (p < end && *p < 0x80)
-                *out++ = *p++;
-            if (p == end)
-                break;
-        }
-#else
-        while (p < end && *p < 0x80)
-            *out++ = *p++;
-        if (p == end)
-            break;
-#endif
-        const Utf8Of& u = high[*p++ - 0x80u];
-        std::memcpy(out, u.bytes, 4);
-        out += u.size;
+    for (; end - p >= 32; p += 16)
+        out = EncodeBlock(table, p, out);
+    // The tail goes through a zero-padded copy; the padding encodes as one
+    // byte each, which is taken back.
+    if (const auto left = static_cast<std::size_t>(end - p); left > 0) {
+        alignas(16) std::uint8_t tail[48] = {};
+        std::memcpy(tail, p, left);
+        const std::size_t blocks = (left + 15) / 16;
+        for (std::size_t i = 0; i < blocks; ++i)
+            out = EncodeBlock(table, tail + 16 * i, out);
+        out -= blocks * 16 - left;
     }
+#else
+    for (; p < end; ++p)
+        out = Put(table, *p, out);
+#endif
     return out;
 }
 

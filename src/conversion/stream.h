@@ -82,7 +82,7 @@ private:
 };
 
 // Room the encoders may use beyond the encoded bytes, for whole-block stores.
-inline constexpr std::size_t kEncodeSlack = 16;
+inline constexpr std::size_t kEncodeSlack = 64;
 
 // Writes the UTF-8 encoding (RFC 3629) of `text` to `out`, which must have
 // room for 3 bytes per character plus kEncodeSlack. Returns the end of what
