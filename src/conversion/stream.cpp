@@ -129,6 +129,15 @@ inline std::uint8_t* Put(const Utf8Table& table, std::uint8_t byte, std::uint8_t
 }
 
 #ifdef ZF_SSE2
+// kKeepFront[k]: sixteen bytes of which the first k are FF, the rest 00.
+constexpr auto kKeepFront = [] {
+    std::array<std::array<std::uint8_t, 16>, 17> masks{};
+    for (std::size_t k = 0; k <= 16; ++k)
+        for (std::size_t i = 0; i < k; ++i)
+            masks[k][i] = 0xFF;
+    return masks;
+}();
+
 // Encodes the sixteen bytes at `p`, reading up to 32 bytes ahead: the ASCII
 // runs between high bytes are copied sixteen bytes at a time, each high
 // byte through the table.
@@ -165,16 +174,35 @@ std::uint8_t* EncodeUTF8(AnsiText text, std::uint8_t* out) noexcept
 #ifdef ZF_SSE2
     for (; end - p >= 32; p += 16)
         out = EncodeBlock(table, p, out);
-    // The tail goes through a zero-padded copy; the padding encodes as one
-    // byte each, which is taken back.
-    if (const auto left = static_cast<std::size_t>(end - p); left > 0) {
-        alignas(16) std::uint8_t tail[48] = {};
-        std::memcpy(tail, p, left);
-        const std::size_t blocks = (left + 15) / 16;
-        for (std::size_t i = 0; i < blocks; ++i)
-            out = EncodeBlock(table, tail + 16 * i, out);
-        out -= blocks * 16 - left;
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(v) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            out += 16;
+        } else {
+            for (int i = 0; i < 16; ++i)
+                out = Put(table, p[i], out);
+        }
+        p += 16;
     }
+    // The tail: one load of the text's last sixteen bytes. An ASCII tail is
+    // stored in one go, the output bytes already in front of it kept.
+    const auto left = static_cast<std::size_t>(end - p);
+    if (left > 0 && text.bytes.size() >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        const std::size_t skip = 16 - left;
+        if ((static_cast<unsigned>(_mm_movemask_epi8(v)) >> skip) == 0) {
+            const __m128i keep =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepFront[skip].data()));
+            std::uint8_t* at = out - skip;
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                             _mm_or_si128(_mm_and_si128(keep, before), _mm_andnot_si128(keep, v)));
+            return out + left;
+        }
+    }
+    for (; p < end; ++p)
+        out = Put(table, *p, out);
 #else
     for (; p < end; ++p)
         out = Put(table, *p, out);
