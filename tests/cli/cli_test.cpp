@@ -16,6 +16,8 @@ using testfiles::WriteFile;
 
 namespace {
 
+using testfiles::PrintTo;
+
 struct Outcome {
     int status;
     std::string out, err;

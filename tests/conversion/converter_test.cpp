@@ -21,6 +21,8 @@ using testfiles::WriteFile;
 
 namespace {
 
+using testfiles::PrintTo;
+
 class Converter : public testing::Test {
 protected:
     void SetUp() override

@@ -12,6 +12,8 @@ using testfiles::WriteFile;
 
 namespace {
 
+using testfiles::PrintTo;
+
 struct CountCase {
     const char* name;
     std::string bytes;

@@ -16,6 +16,8 @@ using testfiles::ToHex;
 
 namespace {
 
+using testfiles::PrintTo;
+
 std::string Hex(const ByteArray& bytes)
 {
     return ToHex(std::string(bytes.begin(), bytes.end()));

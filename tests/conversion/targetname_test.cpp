@@ -1,5 +1,7 @@
 #include "targetname.h"
 
+#include "testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,8 @@ using modToUTF8::JoinPath;
 using modToUTF8::TargetFileName;
 
 namespace {
+
+using testfiles::PrintTo;
 
 struct NameCase {
     const char* name;

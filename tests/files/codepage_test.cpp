@@ -1,10 +1,14 @@
 #include "codepage.h"
 
+#include "testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+using testfiles::PrintTo;
 
 struct Byte {
     const char* name;

@@ -15,6 +15,8 @@ using testfiles::WriteFile;
 
 namespace {
 
+using testfiles::PrintTo;
+
 // The read buffer of the file services; lines that cross it are tested.
 constexpr std::size_t kBuffer = 256 * 1024;
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -92,6 +93,18 @@ inline std::string Listing(const std::filesystem::path& folder)
     for (const auto& n : all)
         names += n + "\n";
     return names;
+}
+
+// Test rows (structs with a `name`) print as their name in test listings;
+// bring it in with `using testfiles::PrintTo;` beside the rows.
+template <class Row>
+requires requires(const Row& row)
+{
+    std::string_view(row.name);
+}
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
 }
 
 // Turns a test-row name into one GoogleTest accepts.
