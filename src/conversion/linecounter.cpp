@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#define ZF_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace modToUTF8 {
 

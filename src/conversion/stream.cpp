@@ -8,10 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#define ZF_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace modToUTF8 {
 

@@ -2,10 +2,7 @@
 
 #include <bit>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#define ZF_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -310,6 +310,20 @@ template <class Take> bool ScanLine(OpenFile& f, std::size_t maxChars, Take take
     return true;
 }
 
+// Hands the next `size` bytes (fewer where the file ends) to `take` in runs,
+// each with its offset; returns how many there were.
+template <class Take> std::size_t ReadBlock(OpenFile& f, std::size_t size, Take take)
+{
+    std::size_t done = 0;
+    while (done < size && Fill(f)) {
+        const std::size_t n = std::min(f.end - f.begin, size - done);
+        take(f.buf.get() + f.begin, n, done);
+        f.begin += n;
+        done += n;
+    }
+    return done;
+}
+
 } // namespace
 
 bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars)
@@ -344,28 +358,18 @@ void ReadLine(Handle h, std::u16string& line)
 
 std::size_t ReadText(Handle h, std::u16string& buffer)
 {
-    OpenFile& f = Reading(h);
-    std::size_t done = 0;
-    while (done < buffer.size() && Fill(f)) {
-        const std::size_t n = std::min(f.end - f.begin, buffer.size() - done);
-        DecodeAnsi(f.buf.get() + f.begin, n, buffer.data() + done);
-        f.begin += n;
-        done += n;
-    }
-    return done;
+    return ReadBlock(Reading(h), buffer.size(),
+                     [&](const std::uint8_t* p, std::size_t n, std::size_t at) {
+                         DecodeAnsi(p, n, buffer.data() + at);
+                     });
 }
 
 std::size_t ReadBytes(Handle h, std::span<std::uint8_t> bytes)
 {
-    OpenFile& f = Reading(h);
-    std::size_t done = 0;
-    while (done < bytes.size() && Fill(f)) {
-        const std::size_t n = std::min(f.end - f.begin, bytes.size() - done);
-        std::memcpy(bytes.data() + done, f.buf.get() + f.begin, n);
-        f.begin += n;
-        done += n;
-    }
-    return done;
+    return ReadBlock(Reading(h), bytes.size(),
+                     [&](const std::uint8_t* p, std::size_t n, std::size_t at) {
+                         std::memcpy(bytes.data() + at, p, n);
+                     });
 }
 
 void WriteBytes(Handle h, std::span<const std::uint8_t> bytes)
@@ -440,19 +444,16 @@ bool SameFile(const fs::path& a, const fs::path& b)
 void Close(Handle h)
 {
     OpenFile& f = Get(h);
-    std::unique_ptr<OpenFile> owned = std::move(g_files[static_cast<std::size_t>(h)]);
-    int err = 0;
+    const std::unique_ptr<OpenFile> owned = std::move(g_files[static_cast<std::size_t>(h)]);
     try {
         Flush(f);
     } catch (...) {
         os::CloseFd(f.fd);
         throw;
     }
-    if (os::CloseFd(f.fd) != 0)
-        err = errno;
     // A failed close of a written file can mean its data did not arrive.
-    if (err != 0 && f.mode == Mode::BinaryWrite && err != EINTR)
-        RaiseErrno(err, f.path);
+    if (os::CloseFd(f.fd) != 0 && f.mode == Mode::BinaryWrite && errno != EINTR)
+        RaiseErrno(errno, f.path);
 }
 
 void Abandon(Handle h) noexcept
