@@ -2,9 +2,9 @@
 // UTF-8 and reading a line from the file, in both text forms. Throughput
 // counts source bytes (one per character), so the two forms compare.
 
-#include "codepage.h"
-#include "files.h"
-#include "lineencoder.h"
+#include "conversion/lineencoder.h"
+#include "platform/files/codepage.h"
+#include "platform/files/files.h"
 
 #include <benchmark/benchmark.h>
 

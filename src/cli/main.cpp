@@ -1,9 +1,9 @@
 // zeichenfluss-convert: converts ANSI text and CSV files for a CRM import in
 // scripts, naming each target as the program's conversion command does.
 
-#include "error.h"
-#include "fileconverter.h"
-#include "targetname.h"
+#include "conversion/fileconverter.h"
+#include "conversion/targetname.h"
+#include "platform/files/error.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "fileconverter.h"
+#include "conversion/fileconverter.h"
 
-#include "files.h"
-#include "linecounter.h"
-#include "lineencoder.h"
+#include "conversion/linecounter.h"
+#include "conversion/lineencoder.h"
+#include "platform/files/files.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "linecounter.h"
+#include "conversion/linecounter.h"
 
-#include "files.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "simd.h"
+#include "platform/files/simd.h"
 
 namespace modToUTF8 {
 

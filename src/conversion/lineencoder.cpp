@@ -1,4 +1,4 @@
-#include "lineencoder.h"
+#include "conversion/lineencoder.h"
 
 namespace modToUTF8 {
 

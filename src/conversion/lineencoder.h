@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream.h"
+#include "conversion/stream.h"
 
 #include <cstdint>
 #include <string_view>

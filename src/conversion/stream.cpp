@@ -1,14 +1,14 @@
-#include "stream.h"
+#include "conversion/stream.h"
 
-#include "codepage.h"
-#include "error.h"
+#include "platform/files/codepage.h"
+#include "platform/files/error.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
 
-#include "simd.h"
+#include "platform/files/simd.h"
 
 namespace modToUTF8 {
 

@@ -1,6 +1,6 @@
-#include "fileconverter.h"
+#include "conversion/fileconverter.h"
 
-#include "files.h"
+#include "platform/files/files.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

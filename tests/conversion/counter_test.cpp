@@ -1,6 +1,6 @@
-#include "linecounter.h"
+#include "conversion/linecounter.h"
 
-#include "files.h"
+#include "platform/files/files.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

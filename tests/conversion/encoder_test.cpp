@@ -1,8 +1,8 @@
-#include "lineencoder.h"
-#include "stream.h"
+#include "conversion/lineencoder.h"
+#include "conversion/stream.h"
 
-#include "codepage.h"
-#include "error.h"
+#include "platform/files/codepage.h"
+#include "platform/files/error.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "targetname.h"
+#include "conversion/targetname.h"
 
 #include "testfiles.h"
 

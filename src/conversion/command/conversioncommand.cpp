@@ -1,10 +1,10 @@
-#include "conversioncommand.h"
+#include "conversion/command/conversioncommand.h"
 
-#include "error.h"
-#include "fileconverter.h"
-#include "mousepointer.h"
-#include "msgbox.h"
-#include "targetname.h"
+#include "conversion/fileconverter.h"
+#include "conversion/targetname.h"
+#include "platform/files/error.h"
+#include "platform/windowing/mousepointer.h"
+#include "platform/windowing/msgbox.h"
 
 #include <QDir>
 

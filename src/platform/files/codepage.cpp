@@ -1,8 +1,8 @@
-#include "codepage.h"
+#include "platform/files/codepage.h"
 
 #include <bit>
 
-#include "simd.h"
+#include "platform/files/simd.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "error.h"
+#include "platform/files/error.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "files.h"
+#include "platform/files/files.h"
 
-#include "codepage.h"
+#include "platform/files/codepage.h"
 
 #include <algorithm>
 #include <array>

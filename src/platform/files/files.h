@@ -5,7 +5,7 @@
 // platform::Error with a classic error number. Single-threaded, like the
 // program that uses it.
 
-#include "error.h"
+#include "platform/files/error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "dialogkeys.h"
+#include "platform/windowing/dialogkeys.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "platform/windowing/layout.h"
 
 #include <QStringList>
 #include <QWidget>

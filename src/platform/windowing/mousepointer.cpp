@@ -1,4 +1,4 @@
-#include "mousepointer.h"
+#include "platform/windowing/mousepointer.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "msgbox.h"
+#include "platform/windowing/msgbox.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -4,8 +4,8 @@
 // each call, including the mouse pointer at the moment the box came up.
 // Installs itself for its lifetime and restores the answerer before it.
 
-#include "mousepointer.h"
-#include "msgbox.h"
+#include "platform/windowing/mousepointer.h"
+#include "platform/windowing/msgbox.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "platform/files/codepage.h"
 
 #include "testfiles.h"
 

@@ -2,11 +2,11 @@
 // files in a temporary folder, with every message box answered by the
 // recorder.
 
-#include "conversioncommand.h"
+#include "conversion/command/conversioncommand.h"
 
-#include "fileconverter.h"
-#include "mousepointer.h"
-#include "msgboxrecorder.h"
+#include "conversion/fileconverter.h"
+#include "platform/windowing/mousepointer.h"
+#include "platform/windowing/msgboxrecorder.h"
 #include "testfiles.h"
 
 #include <QDir>
