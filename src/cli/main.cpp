@@ -2,6 +2,7 @@
 // scripts, naming each target as the program's conversion command does.
 
 #include "conversion/fileconverter.h"
+#include "conversion/messages.h"
 #include "conversion/targetname.h"
 #include "platform/files/error.h"
 
@@ -36,6 +37,13 @@ std::string Shown(const fs::path& p)
     return p.string();
 }
 
+void ReportFailure(const fs::path& source, int number, const std::string& description)
+{
+    std::fprintf(stderr, "zeichenfluss-convert: %s %s\n",
+                 modToUTF8::CannotConvertText(Shown(source)).c_str(),
+                 modToUTF8::ErrorLineText(number, description).c_str());
+}
+
 // Converts one file; prints the target or a German message.
 bool ConvertOne(const fs::path& arg)
 {
@@ -47,10 +55,8 @@ bool ConvertOne(const fs::path& arg)
     const auto name = full.filename().native();
     const auto target = modToUTF8::TargetFileName<fs::path::value_type>(name);
     if (!target) {
-        std::fprintf(stderr,
-                     "zeichenfluss-convert: %s: Nur Dateien mit den Dateiendungen \"csv\" und "
-                     "\"txt\" können umgewandelt werden.\n",
-                     Shown(arg).c_str());
+        std::fprintf(stderr, "zeichenfluss-convert: %s: %s\n", Shown(arg).c_str(),
+                     std::string(modToUTF8::kOnlyCsvAndTxt).c_str());
         return false;
     }
     modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
@@ -58,16 +64,11 @@ bool ConvertOne(const fs::path& arg)
     try {
         modToUTF8::ConvertToUTF8(source);
     } catch (const platform::Error& e) {
-        std::fprintf(stderr,
-                     "zeichenfluss-convert: Die Datei %s konnte nicht umgewandelt werden. "
-                     "Fehler %d: %s\n",
-                     Shown(source).c_str(), e.Number(), e.what());
+        ReportFailure(source, e.Number(), e.what());
         return false;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr,
-                     "zeichenfluss-convert: Die Datei %s konnte nicht umgewandelt werden. "
-                     "Fehler 7: Nicht genügend Speicher\n",
-                     Shown(source).c_str());
+        ReportFailure(source, platform::errOutOfMemory,
+                      platform::ErrorText(platform::errOutOfMemory));
         return false;
     }
     std::printf("%s\n", Shown(modToUTF8::strTargetFile).c_str());

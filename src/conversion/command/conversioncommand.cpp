@@ -1,6 +1,7 @@
 #include "conversion/command/conversioncommand.h"
 
 #include "conversion/fileconverter.h"
+#include "conversion/messages.h"
 #include "conversion/targetname.h"
 #include "platform/files/error.h"
 #include "platform/windowing/mousepointer.h"
@@ -20,13 +21,12 @@ std::u16string Join(const QString& folder, const std::u16string& name)
                               static_cast<char16_t>(QDir::separator().unicode()));
 }
 
-void ReportFailure(const std::u16string& source, int number, const QString& text)
+void ReportFailure(const std::u16string& source, int number, const std::string& description)
 {
     platform::SetMousePointer(platform::PointerDefault);
-    platform::MsgBox(QStringLiteral("Die Datei ") + QString::fromStdU16String(source) +
-                         QStringLiteral(" konnte nicht umgewandelt werden.\nFehler ") +
-                         QString::number(number) + QStringLiteral(": ") + text,
-                     platform::StyleCritical);
+    const std::string text = CannotConvertText(QString::fromStdU16String(source).toStdString()) +
+                             "\n" + ErrorLineText(number, description);
+    platform::MsgBox(QString::fromStdString(text), platform::StyleCritical);
 }
 
 } // namespace
@@ -44,9 +44,9 @@ void ConvertSelectedFile(int index, const QString& folder, const QString& fileNa
     const auto target = TargetFileName<char16_t>(name);
     if (!target) {
         // Only a target formed from this selection may be written.
-        platform::MsgBox(QStringLiteral("Nur Dateien mit den Dateiendungen \"csv\" und \"txt\" "
-                                        "können umgewandelt werden."),
-                         platform::StyleInformation);
+        platform::MsgBox(
+            QString::fromUtf8(kOnlyCsvAndTxt.data(), static_cast<qsizetype>(kOnlyCsvAndTxt.size())),
+            platform::StyleInformation);
         return;
     }
     strTargetFile = Join(folder, *target);
@@ -56,11 +56,11 @@ void ConvertSelectedFile(int index, const QString& folder, const QString& fileNa
     try {
         ConvertToUTF8(source);
     } catch (const platform::Error& e) {
-        ReportFailure(source, e.Number(), QString::fromUtf8(e.what()));
+        ReportFailure(source, e.Number(), e.what());
         return;
     } catch (const std::bad_alloc&) {
         ReportFailure(source, platform::errOutOfMemory,
-                      QString::fromStdString(platform::ErrorText(platform::errOutOfMemory)));
+                      platform::ErrorText(platform::errOutOfMemory));
         return;
     }
 

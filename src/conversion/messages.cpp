@@ -1,0 +1,22 @@
+#include "conversion/messages.h"
+
+namespace modToUTF8 {
+
+std::string CannotConvertText(std::string_view source)
+{
+    std::string text = "Die Datei ";
+    text += source;
+    text += " konnte nicht umgewandelt werden.";
+    return text;
+}
+
+std::string ErrorLineText(int number, std::string_view description)
+{
+    std::string text = "Fehler ";
+    text += std::to_string(number);
+    text += ": ";
+    text += description;
+    return text;
+}
+
+} // namespace modToUTF8

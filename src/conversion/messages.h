@@ -1,0 +1,21 @@
+#pragma once
+
+// The German messages of a conversion that the window and the command-line
+// converter both show, kept in one place so that they read alike. UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace modToUTF8 {
+
+// For a selected name that ends in neither ".csv" nor ".txt".
+inline constexpr std::string_view kOnlyCsvAndTxt =
+    "Nur Dateien mit den Dateiendungen \"csv\" und \"txt\" können umgewandelt werden.";
+
+// "Die Datei SOURCE konnte nicht umgewandelt werden."
+std::string CannotConvertText(std::string_view source);
+
+// "Fehler NUMBER: DESCRIPTION"
+std::string ErrorLineText(int number, std::string_view description);
+
+} // namespace modToUTF8
