@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 
 # Every Debian package the build, the tests and the benchmarks need, in one place.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
-            qt6-base-dev qt6-qpa-plugins fonts-dejavu-core time
+            qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 time
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

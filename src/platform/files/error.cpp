@@ -18,6 +18,8 @@ std::string ErrorText(int number)
     switch (number) {
     case errOutOfMemory:
         return "Nicht genügend Speicher";
+    case errInternal:
+        return "Interner Fehler";
     case errBadFileNameOrNumber:
         return "Dateiname oder -nummer falsch";
     case errFileNotFound:

@@ -11,6 +11,7 @@ namespace platform {
 // Classic run-time error numbers; the windows' handlers test these.
 enum ErrorNumber : int {
     errOutOfMemory = 7,
+    errInternal = 51,
     errBadFileNameOrNumber = 52,
     errFileNotFound = 53,
     errBadFileMode = 54,
