@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -119,6 +120,23 @@ Mainform::Mainform()
     Label5 =
         MakeLabel(this, QStringLiteral("© 2026 Talvena. Alle Rechte vorbehalten."), 8.25, border);
     platform::PlaceTwips(Label5, 360, 8730, 6495, 255);
+
+    // Named as in the layout, for tests and UI automation.
+    const std::pair<QWidget*, const char*> controls[] = {{lstFiles, "lstFiles"},
+                                                         {lstDrives, "lstDrives"},
+                                                         {lstFolders, "lstFolders"},
+                                                         {cmdExit, "cmdExit"},
+                                                         {cmdConverttoUTF8, "cmdConverttoUTF8"},
+                                                         {help, "help"},
+                                                         {Label3, "Label3"},
+                                                         {Line1, "Line1"},
+                                                         {Label1, "Label1"},
+                                                         {Label2, "Label2"},
+                                                         {Label6, "Label6"},
+                                                         {Label4, "Label4"},
+                                                         {Label5, "Label5"}};
+    for (const auto& [control, name] : controls)
+        control->setObjectName(QLatin1String(name));
 
     setTabOrder(lstFiles, lstDrives);
     setTabOrder(lstDrives, lstFolders);

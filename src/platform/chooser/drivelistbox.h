@@ -27,13 +27,12 @@ public:
     // The current drive's root.
     QString Root() const { return current_.root; }
 
+    // Reads the drives afresh, so that media plugged in meanwhile appear.
+    void showPopup() override;
+
 signals:
     // Emitted inside SetDrive, or when the user picks another drive.
     void driveChanged();
-
-protected:
-    // Reads the drives afresh, so that media plugged in meanwhile appear.
-    void showPopup() override;
 
 private:
     void Refill();
