@@ -74,6 +74,31 @@ TEST_F(Cli, RefusesOtherEndingsAndGoesOnWithTheRest)
     EXPECT_EQ(Listing(dir.path()), "gut-utf8.csv\ngut.csv\nkunden.txt1\n");
 }
 
+TEST_F(Cli, SkipsUtf8SourcesUnlessForced)
+{
+    const std::string utf8 = "M\xC3\xBCller\r\n"; // Müller CR LF, as UTF-8
+    WriteFile(dir / "schon.csv", utf8);
+    WriteFile(dir / "ansi.csv", "M\xFCller\r\n");
+    const auto here = fs::canonical(dir.path()).string();
+
+    const Outcome skipped = Convert("schon.csv ansi.csv");
+    EXPECT_EQ(skipped.status, 1);
+    EXPECT_EQ(skipped.err, "zeichenfluss-convert: Die Datei " + here +
+                               "/schon.csv scheint bereits im UTF-8 Format vorzuliegen. Eine "
+                               "erneute Umwandlung w\xC3\xBCrde Umlaute und Sonderzeichen "
+                               "verf\xC3\xA4lschen. Sie wird nicht umgewandelt (--force wandelt "
+                               "sie trotzdem um).\n");
+    EXPECT_EQ(skipped.out, here + "/ansi-utf8.csv\n");
+    EXPECT_EQ(Listing(dir.path()), "ansi-utf8.csv\nansi.csv\nschon.csv\n");
+
+    const Outcome forced = Convert("schon.csv --force");
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(forced.out, here + "/schon-utf8.csv\n");
+    EXPECT_EQ(ReadFile(dir / "schon-utf8.csv"), "M\xC3\x83\xC2\xBCller\r\n"); // as ANSI: Ã¼
+    EXPECT_EQ(ReadFile(dir / "schon.csv"), utf8);
+}
+
 struct UsageCase {
     const char* name;
     const char* args;
@@ -97,9 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Usage,
     testing::Values(UsageCase{"NoFile", "", 2, "", "keine Datei angegeben"},
                     UsageCase{"UnknownOption", "-x a.csv", 2, "", "unbekannte Option: -x"},
-                    UsageCase{"Help", "--help", 0, "Aufruf: zeichenfluss-convert DATEI", ""},
+                    UsageCase{"Help", "--help", 0, "Aufruf: zeichenfluss-convert [--force] DATEI",
+                              ""},
                     UsageCase{"Version", "--version", 0, "zeichenfluss-convert 1.0.0.0\n", ""},
-                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "--help: Nur Dateien"}),
+                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "--help: Nur Dateien"},
+                    UsageCase{"ForceAlone", "--force", 2, "", "keine Datei angegeben"},
+                    UsageCase{"ForceAfterDashDash", "-- --force", 1, "", "--force: Nur Dateien"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
