@@ -13,6 +13,7 @@
 #include "platform/windowing/syscolors.h"
 #include "testdrives.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -423,6 +424,8 @@ void TstMainform::layout()
     QFETCH(double, points);
 
     QWidget* control = Control<QWidget>(name.toLatin1().constData());
+    form->ShowModeless(); // on screen, for the place that accessibility reports
+    QVERIFY(QTest::qWaitForWindowExposed(form));
     QCOMPARE(control->geometry(),
              platform::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     QVERIFY(control->isVisibleTo(form));
@@ -454,6 +457,17 @@ void TstMainform::layout()
     }
     if (name == "cmdConverttoUTF8")
         QCOMPARE(control->toolTip(), QString("Starte Umwandlung"));
+
+    // Screen readers and UI automation see it with its role, text and place.
+    QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(seen != nullptr);
+    const QAccessible::Role role = name.startsWith("cmd") || name == "help" ? QAccessible::Button
+                                   : name.startsWith("Label") ? QAccessible::StaticText
+                                   : name == "lstDrives"      ? QAccessible::ComboBox
+                                                              : QAccessible::List;
+    QCOMPARE(seen->role(), role);
+    QVERIFY(!seen->text(QAccessible::Name).isEmpty());
+    QCOMPARE(seen->rect(), QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
 }
 
 void TstMainform::focusOrder()
