@@ -74,12 +74,9 @@ bool ConvertOne(const fs::path& arg, bool force)
             return false;
         }
         modToUTF8::ConvertToUTF8(source);
-    } catch (const platform::Error& e) {
+    } catch (...) {
+        const platform::Error e = platform::CurrentError();
         ReportFailure(source, e.Number(), e.what());
-        return false;
-    } catch (const std::bad_alloc&) {
-        ReportFailure(source, platform::errOutOfMemory,
-                      platform::ErrorText(platform::errOutOfMemory));
         return false;
     }
     std::printf("%s\n", Shown(modToUTF8::strTargetFile).c_str());

@@ -37,11 +37,9 @@ template <class Step> bool RunOrReport(const std::u16string& source, Step step)
     try {
         step();
         return true;
-    } catch (const platform::Error& e) {
+    } catch (...) {
+        const platform::Error e = platform::CurrentError();
         ReportFailure(source, e.Number(), e.what());
-    } catch (const std::bad_alloc&) {
-        ReportFailure(source, platform::errOutOfMemory,
-                      platform::ErrorText(platform::errOutOfMemory));
     }
     return false;
 }
@@ -76,9 +74,11 @@ void ConvertSelectedFile(int index, const QString& folder, const QString& fileNa
             platform::StyleInformation);
         return;
     }
-    strTargetFile = Join(folder, *target);
-
     const std::u16string source = Join(folder, name);
+    // A name the system cannot spell (a lone surrogate) fails already here.
+    if (!RunOrReport(source, [&] { strTargetFile = Join(folder, *target); }))
+        return;
+
     bool alreadyUTF8 = false;
     if (!RunOrReport(source, [&] { alreadyUTF8 = LooksLikeUTF8(source); }))
         return;

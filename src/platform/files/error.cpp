@@ -1,6 +1,7 @@
 #include "platform/files/error.h"
 
 #include <cerrno>
+#include <new>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -53,6 +54,31 @@ std::string ErrorText(int number)
     }
 }
 
+Error CurrentError() noexcept
+{
+    const auto mapped = [](int number) { return Error(number, ErrorText(number)); };
+    try {
+        try {
+            throw;
+        } catch (const Error& e) {
+            return e;
+        } catch (const std::bad_alloc&) {
+            return mapped(errOutOfMemory);
+        } catch (const std::filesystem::filesystem_error& e) {
+            return mapped(ErrorNumberFor(e.code(), e.path1()));
+        } catch (const std::system_error& e) {
+            return mapped(ErrorNumberFor(e.code()));
+        } catch (const std::exception& e) {
+            return Error(errInternal, e.what());
+        } catch (...) {
+            return mapped(errInternal);
+        }
+    } catch (...) {
+        // No memory left even for the text.
+        return Error(errOutOfMemory, {});
+    }
+}
+
 void Raise(int number)
 {
     throw Error(number, ErrorText(number));
@@ -99,6 +125,7 @@ int FromErrno(int err, const std::filesystem::path& path)
 #endif
         return errDeviceUnavailable;
     case EBADF:
+    case EILSEQ:
     case ENAMETOOLONG:
     case EINVAL:
         return errBadFileNameOrNumber;

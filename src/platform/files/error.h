@@ -45,6 +45,12 @@ private:
 // numbers without one.
 std::string ErrorText(int number);
 
+// The current exception (call inside a catch block) as an Error: an Error
+// as it is, 7 for std::bad_alloc, the mapped number for a system or
+// file-system error, 51 with its text for any other exception. Throws
+// nothing; an exception that is none of these gives 51 and its standard text.
+Error CurrentError() noexcept;
+
 // Throws Error with `number` and its standard text.
 [[noreturn]] void Raise(int number);
 

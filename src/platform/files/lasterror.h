@@ -5,8 +5,6 @@
 
 #include "platform/files/error.h"
 
-#include <exception>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -23,12 +21,14 @@ public:
     {
         try {
             std::forward<Statement>(statement)();
-        } catch (const Error& e) {
-            Set(e.Number(), e.what());
-        } catch (const std::bad_alloc&) {
-            Set(errOutOfMemory, nullptr);
-        } catch (const std::exception& e) {
-            Set(errInternal, e.what());
+        } catch (...) {
+            const Error e = CurrentError();
+            number_ = e.Number();
+            try {
+                description_ = e.what();
+            } catch (...) {
+                description_.clear(); // no memory for the text: the number still tells
+            }
         }
     }
 
@@ -43,17 +43,6 @@ public:
     }
 
 private:
-    // A null `description` takes the number's standard text.
-    void Set(int number, const char* description) noexcept
-    {
-        number_ = number;
-        try {
-            description_ = description != nullptr ? std::string(description) : ErrorText(number);
-        } catch (...) {
-            description_.clear(); // out of memory for the text: the number still tells
-        }
-    }
-
     int number_ = 0;
     std::string description_;
 };

@@ -60,6 +60,7 @@ private slots:
     void otherEndingKeepsThePreviousTarget_data();
     void otherEndingKeepsThePreviousTarget();
     void reportsAFailedConversion();
+    void reportsANameTheSystemCannotSpell();
     void asksBeforeConvertingUtf8_data();
     void asksBeforeConvertingUtf8();
     void hourglassStaysUntilTheSuccessMessageIsClosed();
@@ -201,6 +202,23 @@ void TstCommand::otherEndingKeepsThePreviousTarget()
     QCOMPARE(TargetText(), In("alt-utf8.csv"));
     QCOMPARE(ReadFile(strTargetFile), earlier);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void TstCommand::reportsANameTheSystemCannotSpell()
+{
+#ifdef _WIN32
+    QSKIP("Windows names are UTF-16: a lone surrogate is a valid name there");
+#endif
+    // A lone surrogate has no UTF-8 form, so no path can be made of it.
+    const QString name = QStringLiteral("kunden") + QChar(0xD800) + QStringLiteral(".csv");
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, name);
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QVERIFY(boxes.Calls()[0].text.endsWith("Fehler 52: Dateiname oder -nummer falsch"));
+    QCOMPARE(boxes.Calls()[0].style, 16);
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 void TstCommand::reportsAFailedConversion()
