@@ -12,6 +12,7 @@
 #include "platform/windowing/msgboxrecorder.h"
 #include "platform/windowing/syscolors.h"
 #include "testdrives.h"
+#include "unprivileged.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -26,7 +27,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 using platform::DirListBox;
@@ -280,16 +280,12 @@ void TstMainform::aFolderThatCannotBeEnteredKeepsTheFiles()
     Folders()->SetPath(top + "/C/Kunden"); // read the new subfolder
     ::chmod(locked.toLocal8Bit().constData(), 0);
 
-    // Root enters every folder: drop to an ordinary user for the attempt.
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        ::chmod(top.toLocal8Bit().constData(), 0755);
-        QVERIFY(::seteuid(65534) == 0);
-    }
+    ::chmod(top.toLocal8Bit().constData(), 0755); // open to others on the way
     MsgBoxRecorder boxes;
-    Open("Gesperrt");
-    if (root)
-        QVERIFY(::seteuid(0) == 0);
+    {
+        const testfiles::Unprivileged asUser; // root would enter it all the same
+        Open("Gesperrt");
+    }
     ::chmod(locked.toLocal8Bit().constData(), 0755);
 
     QVERIFY(boxes.Calls().empty());

@@ -1,11 +1,11 @@
 #include "platform/files/files.h"
 
 #include "testfiles.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testfiles::FromHex;
@@ -51,11 +51,6 @@ int ErrorOf(const std::function<void()>& f)
         return e.Number();
     }
     return 0;
-}
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
 }
 
 // --- Handles -------------------------------------------------------------
@@ -133,10 +128,9 @@ TEST_F(Files, WriteOpeningFailsInAMissingFolder)
 
 TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
 {
-    if (IsRoot())
-        GTEST_SKIP() << "root reads every file";
     WriteFile(dir / "geheim", "x");
     fs::permissions(dir / "geheim", fs::perms::none);
+    const testfiles::Unprivileged asUser; // root would read it all the same
     EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "geheim", 1); }), 70);
 }
 
