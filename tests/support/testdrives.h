@@ -28,6 +28,12 @@ public:
         drives_.push_back({{QDir::cleanPath(root), text}, reachable});
     }
 
+    // The drive goes from the table, as a stick that is pulled out.
+    void Remove(const QString& text)
+    {
+        std::erase_if(drives_, [&](const Entry& e) { return e.drive.text == text; });
+    }
+
     void SetReachable(const QString& text, bool reachable)
     {
         for (auto& entry : drives_)

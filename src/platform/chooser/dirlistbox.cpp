@@ -64,12 +64,19 @@ QString DirListBox::Path() const
 
 void DirListBox::SetPath(const QString& path)
 {
+    // A drive's text (on Windows also its letter and colon) means the
+    // drive's current folder; its top folder given as a path is that folder.
+#ifdef _WIN32
+    const bool letter = path.size() == 2 && path.at(1) == QLatin1Char(':');
+#else
+    const bool letter = false;
+#endif
     const Drive drive = FindDrive(path);
-    if (drive.root.isEmpty()) {
+    if (drive.root.isEmpty() || (drive.text != path && !letter)) {
         Enter(path);
         return;
     }
-    if (!Drives().IsReachable(drive))
+    if (!IsReachable(drive))
         Raise(errDeviceUnavailable);
     Enter(CurrentFolderOfDrive(drive));
 }

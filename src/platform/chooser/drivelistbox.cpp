@@ -43,7 +43,7 @@ void DriveListBox::Refill()
     const QSignalBlocker quiet(this);
     clear();
     int at = -1;
-    for (const platform::Drive& drive : Drives().List()) {
+    for (const platform::Drive& drive : ListDrives()) {
         if (drive.root == current_.root)
             at = count();
         addItem(drive.text, drive.root);

@@ -108,6 +108,12 @@ public:
     }
 };
 
+std::vector<Drive>& Seen()
+{
+    static std::vector<Drive> seen;
+    return seen;
+}
+
 const DriveTable*& Installed()
 {
     static const DriveTable* table = nullptr;
@@ -128,11 +134,47 @@ const DriveTable* SetDriveTable(const DriveTable* table)
     return std::exchange(Installed(), table);
 }
 
+std::vector<Drive> ListDrives()
+{
+    std::vector<Drive>& seen = Seen();
+    std::vector<Drive> drives = Drives().List();
+    for (const Drive& drive : drives) {
+        const bool known = std::any_of(seen.begin(), seen.end(), [&](const Drive& d) {
+            return d.root == drive.root && d.text == drive.text;
+        });
+        if (!known)
+            seen.push_back(drive);
+    }
+    return drives;
+}
+
+namespace {
+
+Drive Named(const std::vector<Drive>& drives, const QString& name)
+{
+    for (const Drive& drive : drives)
+        if (drive.text == name)
+            return drive;
+    const QString clean = Clean(name);
+    for (const Drive& drive : drives) {
+        if (drive.root.compare(clean, kCase) == 0)
+            return drive;
+#ifdef _WIN32
+        if (name.size() == 2 && name.at(1) == QLatin1Char(':') &&
+            drive.root.left(2).compare(name, Qt::CaseInsensitive) == 0)
+            return drive;
+#endif
+    }
+    return {};
+}
+
+} // namespace
+
 Drive DriveOf(const QString& folder)
 {
     const QString clean = Clean(folder);
     Drive best;
-    for (Drive& drive : Drives().List()) {
+    for (Drive& drive : ListDrives()) {
 #ifdef _WIN32
         // Drive letters: the first two characters decide.
         if (clean.left(2).compare(drive.root.left(2), Qt::CaseInsensitive) != 0)
@@ -149,21 +191,16 @@ Drive DriveOf(const QString& folder)
 
 Drive FindDrive(const QString& name)
 {
-    const std::vector<Drive> drives = Drives().List();
-    for (const Drive& drive : drives)
-        if (drive.text == name)
-            return drive;
-    const QString clean = Clean(name);
-    for (const Drive& drive : drives) {
-        if (drive.root.compare(clean, kCase) == 0)
-            return drive;
-#ifdef _WIN32
-        if (name.size() == 2 && name.at(1) == QLatin1Char(':') &&
-            drive.root.left(2).compare(name, Qt::CaseInsensitive) == 0)
-            return drive;
-#endif
-    }
-    return {};
+    Drive drive = Named(ListDrives(), name);
+    return drive.root.isEmpty() ? Named(Seen(), name) : drive;
+}
+
+bool IsReachable(const Drive& drive)
+{
+    const std::vector<Drive> drives = ListDrives();
+    const bool listed = std::any_of(drives.begin(), drives.end(),
+                                    [&](const Drive& d) { return d.root == drive.root; });
+    return listed && Drives().IsReachable(drive);
 }
 
 QString CurrentFolderOfDrive(const Drive& drive)

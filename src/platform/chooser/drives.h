@@ -35,13 +35,22 @@ const DriveTable& Drives();
 // returns the one before. The caller keeps ownership.
 const DriveTable* SetDriveTable(const DriveTable* table);
 
+// The table's drives, in the order shown. Use this rather than the table
+// itself: it notes each drive, so that FindDrive knows it once it has gone.
+std::vector<Drive> ListDrives();
+
 // The listed drive whose top folder holds `folder` (on Windows: the drive
 // letter it starts with); the longest such root wins. Empty root when none.
 Drive DriveOf(const QString& folder);
 
 // The drive that `drive` names: its text, its root, or on Windows its
-// letter with the colon, in any letter case. Empty root when none.
+// letter with the colon, in any letter case. A drive that was listed once
+// and has gone since is still found, so that it can be reported as
+// unreachable. Empty root when none.
 Drive FindDrive(const QString& drive);
+
+// True when `drive` is listed now and its top folder can be read.
+bool IsReachable(const Drive& drive);
 
 // The drive's current folder: the process's current folder when that is on
 // the drive, else the folder that was current when the process last left

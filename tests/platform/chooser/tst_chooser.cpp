@@ -268,6 +268,13 @@ void TstChooser::folderListRefusesAnUnreachableDrive()
     drives->SetReachable("E:", true);
     list.SetPath("E:");
     QCOMPARE(list.Path(), QDir::toNativeSeparators(top + "/E"));
+
+    // A drive that has gone since it was listed is unreachable too, though
+    // its folder is still there.
+    drives->Remove("E:");
+    list.SetPath(top + "/C");
+    QCOMPARE(ErrorOf([&] { list.SetPath("E:"); }), int(platform::errDeviceUnavailable));
+    QCOMPARE(list.Path(), QDir::toNativeSeparators(top + "/C"));
 }
 
 void TstChooser::folderListRefusesAMissingFolder()
