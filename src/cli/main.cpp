@@ -5,12 +5,13 @@
 #include "conversion/messages.h"
 #include "conversion/targetname.h"
 #include "conversion/utf8check.h"
+#include "platform/console/console.h"
 #include "platform/files/error.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ void PrintUsage(std::FILE* to)
 
 std::string Shown(const fs::path& p)
 {
-    return p.string();
+    return platform::ConsoleText(p);
 }
 
 void ReportFailure(const fs::path& source, int number, const std::string& description)
@@ -87,27 +88,29 @@ bool ConvertOne(const fs::path& arg, bool force)
 
 int main(int argc, char** argv)
 {
+    platform::UseUtf8Console();
     std::vector<fs::path> files;
     bool onlyFiles = false;
     bool force = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!onlyFiles && std::strcmp(a, "--") == 0) {
+    for (fs::path& arg : platform::Arguments(argc, argv)) {
+        const auto& a = arg.native();
+        if (!onlyFiles && arg == "--") {
             onlyFiles = true;
-        } else if (!onlyFiles && std::strcmp(a, "--force") == 0) {
+        } else if (!onlyFiles && arg == "--force") {
             force = true;
-        } else if (!onlyFiles && std::strcmp(a, "--help") == 0) {
+        } else if (!onlyFiles && arg == "--help") {
             PrintUsage(stdout);
             return 0;
-        } else if (!onlyFiles && std::strcmp(a, "--version") == 0) {
+        } else if (!onlyFiles && arg == "--version") {
             std::printf("zeichenfluss-convert %s\n", ZF_VERSION);
             return 0;
-        } else if (!onlyFiles && a[0] == '-' && a[1] != '\0') {
-            std::fprintf(stderr, "zeichenfluss-convert: unbekannte Option: %s\n", a);
+        } else if (!onlyFiles && a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "zeichenfluss-convert: unbekannte Option: %s\n",
+                         Shown(arg).c_str());
             PrintUsage(stderr);
             return 2;
         } else {
-            files.emplace_back(a);
+            files.push_back(std::move(arg));
         }
     }
     if (files.empty()) {
