@@ -8,9 +8,10 @@ set(CPACK_PACKAGE_CONTACT "Talvena Software GmbH <info@talvena.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Wandelt CSV- und Textdateien von ISO-8859-1(5) in UTF-8 um")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Zeichenfluss bereitet Exporte für den Import in das Quellmark System vor: es wandelt\n"
-    "eine CSV- oder Textdatei aus Windows-1252 in UTF-8 ohne BOM um, lässt leere Zeilen\n"
-    "weg und schreibt die Datei name-utf8.csv neben die Quelle. Version ${ZF_VERSION_SHOWN}.")
+    "Zeichenfluss bereitet Exporte für den Import in das Quellmark System vor: \
+es wandelt eine CSV- oder Textdatei aus Windows-1252 in UTF-8 ohne BOM um, \
+lässt leere Zeilen weg und schreibt die Datei name-utf8.csv neben die Quelle. \
+Version ${ZF_VERSION_SHOWN}.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
