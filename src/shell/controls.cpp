@@ -2,6 +2,8 @@
 
 #include "platform/windowing/layout.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
@@ -15,6 +17,26 @@ static void InitPictures()
 }
 
 namespace shell {
+
+namespace {
+
+// A line of a layout; screen readers know it as a separator, not as the
+// border that a plain frame would be.
+class Line : public QFrame {
+    Q_OBJECT
+
+public:
+    using QFrame::QFrame;
+};
+
+QAccessibleInterface* LineAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("shell::Line") || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Separator);
+}
+
+} // namespace
 
 QFont VerdanaFont(double points, bool bold)
 {
@@ -70,7 +92,12 @@ QLabel* AddPicture(QWidget* window, const char* name, const QString& resource,
 QFrame* AddLine(QWidget* window, const char* name, int left, int top, int width, int pixels,
                 const QColor& colour)
 {
-    auto* line = new QFrame(window);
+    static const bool factory = [] {
+        QAccessible::installFactory(LineAccessible);
+        return true;
+    }();
+    (void)factory;
+    auto* line = new Line(window);
     line->setObjectName(QString::fromLatin1(name));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
@@ -93,3 +120,5 @@ void LoadPictures()
 }
 
 } // namespace shell
+
+#include "controls.moc"

@@ -227,6 +227,10 @@ void TestShell::startUp()
 
     QVERIFY(QTest::qWaitForWindowActive(splash));
     QCOMPARE(QApplication::focusWidget(), splash->Command1);
+    QTest::keyClick(splash, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), splash->Picture1);
+    QTest::keyClick(splash, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), splash->Command1);
     QCOMPARE(platform::DefaultButton(splash), nullptr);
     QCOMPARE(platform::CancelButton(splash), nullptr);
 
@@ -660,10 +664,11 @@ void TestShell::accessibility()
         else if (auto* label = qobject_cast<QLabel*>(control))
             role = label->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic;
         else if (qobject_cast<QFrame*>(control))
-            continue; // the lines: no text, nothing to say
+            role = QAccessible::Separator;
         QVERIFY2(role != QAccessible::NoRole, qPrintable(name));
         QCOMPARE(item->role(), role);
-        QVERIFY2(!item->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(name));
+        if (role != QAccessible::Separator)
+            QVERIFY2(!item->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(name));
         QAccessibleInterface* parent = item->parent();
         QVERIFY(parent != nullptr);
         QCOMPARE(parent->object(), form);
