@@ -7,11 +7,12 @@ JOBS       ?= $(shell nproc)
 
 # Every Debian package the build, the tests and the benchmarks need, in one place.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
-            qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 time
+            qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
+            time dpkg-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize bench clean
+.PHONY: all deps configure build run test test-sanitize bench package clean
 
 all: build
 
@@ -34,11 +35,9 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program as it ships: the splash window first.
 run: build
-	@mkdir -p $(BUILD)/sample
-	@cp resources/samples/kunden.csv $(BUILD)/sample/kunden.csv
-	@echo "Beispiel: $(BUILD)/sample/kunden.csv (Windows-1252) wird umgewandelt."
-	$(BUILD)/bin/zeichenfluss-convert $(BUILD)/sample/kunden.csv
+	$(BUILD)/bin/zeichenfluss
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -47,6 +46,10 @@ test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+# A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
+package: build
+	cd $(BUILD) && cpack
 
 bench: build
 	bench/run-bench.sh $(BUILD)

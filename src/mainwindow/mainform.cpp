@@ -10,6 +10,8 @@
 #include "platform/windowing/layout.h"
 #include "platform/windowing/msgbox.h"
 #include "platform/windowing/syscolors.h"
+#include "shell/frmabout.h"
+#include "shell/maker.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -211,7 +213,7 @@ void Mainform::cmdConverttoUTF8_Click()
 
 void Mainform::help_Click()
 {
-    // The information window comes with the shell.
+    platform::Forms<frmAbout>::Show();
 }
 
 void Mainform::cmdExit_Click()
