@@ -119,8 +119,7 @@ Mainform::Mainform()
                   8.25, platform::SystemColor(platform::ColorHighlightText));
     platform::PlaceTwips(Label4, 360, 7740, 6495, 420);
 
-    Label5 =
-        MakeLabel(this, QStringLiteral("© 2026 Talvena. Alle Rechte vorbehalten."), 8.25, border);
+    Label5 = MakeLabel(this, maker::kCopyright, 8.25, border);
     platform::PlaceTwips(Label5, 360, 8730, 6495, 255);
 
     // Named as in the layout, for tests and UI automation.
