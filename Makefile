@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 # Every Debian package the build, the tests and the benchmarks need, in one place.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
-            time dpkg-dev
+            time dpkg-dev xvfb openbox xdotool x11-utils imagemagick
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
