@@ -301,7 +301,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BreakAtBoundary, testing::ValuesIn(BoundaryCases
                          [](const auto& info) { return info.param.name; });
 
 // A run of CRs makes a chunk of the counter all hits; any CR it missed
-// would cut the lines after it off.
+// would cut the lines after it off. The count adds up its 16 byte lanes
+// after at most 255 blocks of 16 bytes, before a lane could overflow.
+constexpr std::size_t kCountLaneRun = 255 * 16;
+
 class CrRun : public Converter, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(CrRun, LosesNoLineBehindIt)
@@ -314,8 +317,9 @@ TEST_P(CrRun, LosesNoLineBehindIt)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CrRun,
                          testing::Values(modToUTF8::kCountChunk - 4, modToUTF8::kCountChunk,
-                                         modToUTF8::kCountChunk + 1, 255 * 16, 255 * 16 + 1,
-                                         3 * modToUTF8::kCountChunk + 7, kFileBuffer + 1));
+                                         modToUTF8::kCountChunk + 1, kCountLaneRun,
+                                         kCountLaneRun + 1, 3 * modToUTF8::kCountChunk + 7,
+                                         kFileBuffer + 1));
 
 // What Listing() shows for a folder holding these names.
 std::string ListingOf(std::vector<std::string> names)
