@@ -11,7 +11,9 @@
 #include <climits>
 #include <csignal>
 #include <sys/resource.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using modToUTF8::ConvertToUTF8;
@@ -346,11 +348,22 @@ TEST_P(HostileName, ConvertsBesideItself)
 INSTANTIATE_TEST_SUITE_P(Table, HostileName, testing::ValuesIn(hostileinput::Names()),
                          [](const auto& info) { return info.param.name; });
 
+// The longest file name, in bytes, that the usual file systems take.
+#ifdef NAME_MAX
+constexpr std::size_t kNameMax = NAME_MAX;
+#else
+constexpr std::size_t kNameMax = 255;
+#endif
+
 // The longest name a folder takes, in bytes.
-std::size_t NameMax(const fs::path& folder)
+std::size_t NameMax([[maybe_unused]] const fs::path& folder)
 {
+#ifdef _WIN32
+    return kNameMax;
+#else
     const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    return max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
+    return max > 0 ? static_cast<std::size_t>(max) : kNameMax;
+#endif
 }
 
 // A source name of `bytes` bytes ending in ".csv", of "Müller_" repeated.
@@ -401,7 +414,7 @@ TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
 }
 
 // From ".csv" alone up to the longest name; targets are 5 bytes longer.
-INSTANTIATE_TEST_SUITE_P(Bytes, NameLength, testing::Range<std::size_t>(4, NAME_MAX + 1));
+INSTANTIATE_TEST_SUITE_P(Bytes, NameLength, testing::Range<std::size_t>(4, kNameMax + 1));
 
 // --- Failures ------------------------------------------------------------
 

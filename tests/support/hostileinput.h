@@ -109,11 +109,11 @@ struct NameCase {
     std::string target; // the target's name the program gives it
 };
 
-// File names that are legal on Linux but easy to mishandle. A name starting
-// with "-" is given after "--" to the command-line converter.
+// File names that are legal but easy to mishandle. A name starting with "-"
+// is given after "--" to the command-line converter.
 inline std::vector<NameCase> Names()
 {
-    return {
+    std::vector<NameCase> rows{
         {"Umlauts", "K\xC3\xBCndenliste \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F.csv", // Kündenliste äöüß
          "K\xC3\xBCndenliste \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F-utf8.csv"},
         {"Blanks", "Kunden  Liste 2024 .csv", "Kunden  Liste 2024 -utf8.csv"},
@@ -123,11 +123,18 @@ inline std::vector<NameCase> Names()
         {"BothQuotes", "a'b\"c.txt", "a'b\"c-utf8.txt"},
         {"LeadingDash", "-kunden.csv", "-kunden-utf8.csv"},
         {"LooksLikeAnOption", "--force.csv", "--force-utf8.csv"},
+    };
+#ifndef _WIN32
+    // Names of bytes, and characters Windows refuses in a name.
+    const std::vector<NameCase> posix{
         {"Latin1Bytes", "M\xFCller.csv", "M\xFCller-utf8.csv"}, // ü as ANSI, not UTF-8
         {"BrokenUtf8", "\xC3(\xFF\xFE\x80.txt", "\xC3(\xFF\xFE\x80-utf8.txt"}, // no valid sequence
         {"GlobCharacters", "*?[a]\\.csv", "*?[a]\\-utf8.csv"},
         {"LineBreaksInName", "zwei\nZeilen\r.csv", "zwei\nZeilen\r-utf8.csv"},
     };
+    rows.insert(rows.end(), posix.begin(), posix.end());
+#endif
+    return rows;
 }
 
 } // namespace hostileinput
