@@ -302,6 +302,29 @@ TEST_P(BreakAtBoundary, EndsItsLineOnce)
 INSTANTIATE_TEST_SUITE_P(Table, BreakAtBoundary, testing::ValuesIn(BoundaryCases()),
                          [](const auto& info) { return info.param.name; });
 
+// The target is written through a buffer of the same size: a target that
+// fills it exactly, or by one byte more or less, loses and doubles nothing.
+class TargetSize : public Converter, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(TargetSize, AroundTheWriteBuffer)
+{
+    // Rows of 12 characters and CR LF, then one line to hit the size.
+    std::string src, expected;
+    while (GetParam() - expected.size() > 32) {
+        src += "10001;M\xFCller\r\n";
+        expected += "10001;M\xC3\xBCller\r\n";
+    }
+    const std::size_t rest = GetParam() - expected.size() - 2;
+    src += std::string(rest, 'x');
+    expected += std::string(rest, 'x') + "\r\n";
+    ASSERT_EQ(expected.size(), GetParam());
+    EXPECT_TRUE(Convert(src) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, TargetSize,
+                         testing::Values(kFileBuffer - 1, kFileBuffer, kFileBuffer + 1,
+                                         2 * kFileBuffer));
+
 // A run of CRs makes a chunk of the counter all hits; any CR it missed
 // would cut the lines after it off. The count adds up its 16 byte lanes
 // after at most 255 blocks of 16 bytes, before a lane could overflow.
