@@ -286,10 +286,10 @@ TEST_P(BreakAtBoundary, EndsItsLineOnce)
     ASSERT_EQ(t.source.size(), breakAt);
     t.source += c.brk.bytes;
     t.target += "\r\n";
-    std::string next = c.brk.lfFollows ? "\n" : "";
-    if (c.layout != Layout::AtEnd)
-        next += "Ende";
-    t.source += c.layout == Layout::AtEnd ? "" : "Ende";
+    // Behind the break: the LF that CR LF LF leaves, and a last line.
+    const std::string tail = c.layout == Layout::AtEnd ? "" : "Ende";
+    t.source += tail;
+    const std::string next = (c.brk.lfFollows ? "\n" : "") + tail;
     if (!next.empty())
         t.target += next + "\r\n";
     const std::string got = Convert(t.source);
