@@ -3,16 +3,19 @@
 
 BUILD      := build
 SANITIZE   := build-sanitize
+FUZZ       := build-fuzz
+FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
 # Every Debian package the build, the tests and the benchmarks need, in one place.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
-            time dpkg-dev xvfb openbox xdotool x11-utils imagemagick
+            time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
+            clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize bench package clean
+.PHONY: all deps configure build run test test-sanitize fuzz bench package clean
 
 all: build
 
@@ -51,8 +54,18 @@ test-sanitize: deps
 package: build
 	cd $(BUILD) && cpack
 
+# The fuzzer works on a copy of the seed corpus, which stays as committed;
+# inputs that break the conversion land in $(FUZZ)/artifacts/.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build $(FUZZ) -j $(JOBS) --target convert_fuzz
+	rm -rf $(FUZZ)/corpus && mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
+	cp tests/fuzz/corpus/* $(FUZZ)/corpus/
+	$(FUZZ)/bin/convert_fuzz -max_total_time=$(FUZZ_TIME) -max_len=20000 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/corpus
+
 bench: build
 	bench/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE)
+	rm -rf $(BUILD) $(SANITIZE) $(FUZZ)

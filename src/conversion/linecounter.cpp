@@ -12,8 +12,6 @@ namespace modToUTF8 {
 
 namespace {
 
-constexpr std::size_t kChunk = 4096;
-
 // The chunks are counted as raw bytes: every single-byte ANSI code page
 // decodes byte 13, and no other, to CR, so the count is that of the text.
 std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
@@ -42,12 +40,12 @@ std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
 
 std::int64_t ChunkedScan(platform::Handle h)
 {
-    std::vector<std::uint8_t> buffer(kChunk);
+    std::vector<std::uint8_t> buffer(kCountChunk);
     std::int64_t remaining = platform::LengthOf(h);
     std::int64_t count = 0;
     while (remaining > 0) {
-        if (remaining > static_cast<std::int64_t>(kChunk)) {
-            remaining -= static_cast<std::int64_t>(kChunk);
+        if (remaining > static_cast<std::int64_t>(kCountChunk)) {
+            remaining -= static_cast<std::int64_t>(kCountChunk);
         } else {
             buffer.resize(static_cast<std::size_t>(remaining)); // the last piece
             remaining = 0;
@@ -82,7 +80,8 @@ std::int64_t CountLines(std::filesystem::path path, int method)
     std::int64_t count = 0;
     try {
         const double sizeTest = static_cast<double>(platform::FileLength(path)) / 1024.0;
-        if ((sizeTest < 1024.0 && method == CountAutomatic) || method == CountSplit)
+        if ((sizeTest < static_cast<double>(kSplitBelow) / 1024.0 && method == CountAutomatic) ||
+            method == CountSplit)
             count = WholeFileSplit(h);
         else
             count = ChunkedScan(h);
