@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <cstdlib>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,7 +48,12 @@ protected:
         const std::string cmd = "cd '" + dir.path().string() + "' && '" CONVERTER "' " + args +
                                 " >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
-        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+#ifdef _WIN32
+        const int status = raw; // the command's exit code as it is
+#else
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+        Outcome r{status, ReadFile(out), ReadFile(err)};
         fs::remove(out);
         fs::remove(err);
         return r;

@@ -10,8 +10,8 @@
 
 #include <climits>
 #include <csignal>
-#include <sys/resource.h>
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -488,6 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& s, const fs::path& t) { fs::create_symlink(s, t); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32 // file-size limits are POSIX
 // A file-size limit makes the system refuse writes as a full disk would.
 class FileSizeLimit {
 public:
@@ -526,6 +527,7 @@ TEST_F(Converter, FullDiskLeavesNoPartialTarget)
     EXPECT_EQ(number, 61);
     EXPECT_EQ(Listing(dir.path()), "andere.csv\nkunden.csv\n");
 }
+#endif
 
 // --- FileExists -------------------------------------------------------------
 
