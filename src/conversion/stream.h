@@ -4,6 +4,8 @@
 // back raw bytes: the small object the line encoder works through. Every
 // member throws platform::Error (numbers 3001, 3219, 3704, 3705) on misuse.
 
+#include "conversion/utf8encode.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +14,6 @@
 #include <vector>
 
 namespace modToUTF8 {
-
-// Text held as its ANSI bytes: each byte is one character, the one the ANSI
-// code page gives it. Lines read from a file stay in this form until they
-// are encoded, which saves a decoding step.
-struct AnsiText {
-    std::string_view bytes;
-};
 
 enum StreamType { adTypeBinary = 1, adTypeText = 2 };
 enum ConnectMode { adModeUnknown = 0, adModeRead = 1, adModeWrite = 2, adModeReadWrite = 3 };
@@ -53,6 +48,12 @@ public:
     // become U+FFFD. Throws 3704 closed, 3219 not in text mode or read-only.
     void WriteText(std::u16string_view text, int option = adWriteChar);
     void WriteText(AnsiText text, int option = adWriteChar);
+    // Lets the first write of an empty stream put the bytes behind its
+    // byte-order mark straight into `room` (the mark itself is kept apart)
+    // when they fit, so that the caller finds them there; Read then views
+    // them in place. Later writes that need the two together join them in
+    // the stream's own memory. `room` must outlive the stream's use of it.
+    void UseRoom(std::span<std::uint8_t> room) noexcept { room_ = room; }
     // Nothing is held back in memory; only checks the stream is open.
     void Flush();
     // Throws 3704 closed, 3001 beyond the stream's size.
@@ -69,25 +70,21 @@ public:
 private:
     template <class Text> void Write(Text text, int option);
     std::uint8_t* Reserve(std::size_t extra);
+    void Join();
     std::uint8_t* Data() noexcept { return heap_.empty() ? inline_.data() : heap_.data(); }
 
     // Most lines fit here, so a stream per line costs no allocation.
     std::array<std::uint8_t, 16 * 1024> inline_;
     std::vector<std::uint8_t> heap_;
+    // In the room: bytes 0-2 (the byte-order mark) in head_, the rest in room_.
+    std::span<std::uint8_t> room_;
+    std::array<std::uint8_t, 3> head_{};
+    bool inRoom_ = false;
     std::size_t size_ = 0;
     std::size_t position_ = 0;
     int type_ = adTypeText;
     int mode_ = adModeUnknown;
     bool open_ = false;
 };
-
-// Room the encoders may use beyond the encoded bytes, for whole-block stores.
-inline constexpr std::size_t kEncodeSlack = 64;
-
-// Writes the UTF-8 encoding (RFC 3629) of `text` to `out`, which must have
-// room for 3 bytes per character plus kEncodeSlack. Returns the end of what
-// was written. Unpaired surrogates become U+FFFD.
-std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept;
-std::uint8_t* EncodeUTF8(AnsiText text, std::uint8_t* out) noexcept;
 
 } // namespace modToUTF8

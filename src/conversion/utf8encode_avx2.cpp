@@ -1,0 +1,186 @@
+// The AVX2 routine, built with AVX2 enabled and run only where the processor
+// has it. Thirty-two ASCII bytes are stored whole; otherwise each half is a
+// block of sixteen: ASCII and A0-FF expand to pairs (C2/C3 and the byte)
+// that one shuffle packs; a block holding 80-9F looks their forms up in
+// registers, spreads every byte to a slot of three and packs the slots.
+// Only the code's own plain arrays are used here (see AnsiTables).
+
+#include "conversion/utf8encode_routines.h"
+
+#include <cstring>
+
+#include <immintrin.h>
+
+namespace modToUTF8::encode {
+
+namespace {
+
+struct alignas(16) Shuffle {
+    std::uint8_t index[16];
+};
+
+struct Masks {
+    Shuffle pairs[256]; // by the high bytes of eight: keep each first, a second where high
+    std::uint8_t pairsLength[256];
+    Shuffle slots[256]; // by two bits of four: keep each first, a second, a third where long
+    std::uint8_t slotsLength[256];
+    Shuffle tail[16]; // tail[k]: the last k of sixteen bytes to the front, zeros behind
+};
+
+constexpr Masks MakeMasks()
+{
+    Masks m{};
+    for (unsigned high = 0; high < 256; ++high) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            m.pairs[high].index[n++] = static_cast<std::uint8_t>(2 * i);
+            if (high >> i & 1)
+                m.pairs[high].index[n++] = static_cast<std::uint8_t>(2 * i + 1);
+        }
+        m.pairsLength[high] = static_cast<std::uint8_t>(n);
+        for (; n < 16; ++n)
+            m.pairs[high].index[n] = 0x80;
+    }
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        const unsigned two = bits & 15, three = bits >> 4;
+        unsigned n = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            m.slots[bits].index[n++] = static_cast<std::uint8_t>(4 * i);
+            if (two >> i & 1)
+                m.slots[bits].index[n++] = static_cast<std::uint8_t>(4 * i + 1);
+            if (three >> i & 1)
+                m.slots[bits].index[n++] = static_cast<std::uint8_t>(4 * i + 2);
+        }
+        m.slotsLength[bits] = static_cast<std::uint8_t>(n);
+        for (; n < 16; ++n)
+            m.slots[bits].index[n] = 0x80;
+    }
+    for (unsigned k = 0; k < 16; ++k)
+        for (unsigned i = 0; i < 16; ++i)
+            m.tail[k].index[i] = i < k ? static_cast<std::uint8_t>(16 - k + i) : 0x80;
+    return m;
+}
+
+constexpr Masks kMasks = MakeMasks();
+
+inline __m128i Load(const void* p) noexcept
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+inline void Store(void* p, __m128i v) noexcept
+{
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+
+inline __m128i Bytes(int b) noexcept
+{
+    return _mm_set1_epi8(static_cast<char>(b));
+}
+
+// The forms of 80-9F, in halves of sixteen.
+struct Lookups {
+    __m128i first[2], second[2], third[2], length[2];
+
+    explicit Lookups(const AnsiTables& t) noexcept
+    {
+        for (int h = 0; h < 2; ++h) {
+            first[h] = Load(t.first + 16 * h);
+            second[h] = Load(t.second + 16 * h);
+            third[h] = Load(t.third + 16 * h);
+            length[h] = Load(t.length + 16 * h);
+        }
+    }
+};
+
+inline std::uint8_t* Pack(__m128i v, const Shuffle& s, unsigned length, std::uint8_t* out) noexcept
+{
+    Store(out, _mm_shuffle_epi8(v, Load(s.index)));
+    return out + length;
+}
+
+// Encodes sixteen bytes `v` whose top bits are `high`.
+inline std::uint8_t* Block(const Lookups& k, __m128i v, unsigned high, std::uint8_t* out) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i isHigh = _mm_cmpgt_epi8(zero, v);
+    // A0-BF lead with C2, C0-FF with C3; the second byte is the byte with
+    // bit 6 cleared.
+    const __m128i lead = _mm_sub_epi8(Bytes(0xC2), _mm_cmpgt_epi8(v, Bytes(0xBF)));
+    __m128i first = _mm_blendv_epi8(v, lead, isHigh);
+    __m128i second = _mm_and_si128(v, Bytes(0xBF));
+    const __m128i c1 = _mm_cmpeq_epi8(_mm_and_si128(v, Bytes(0xE0)), Bytes(0x80));
+    if (_mm_testz_si128(c1, c1)) {
+        const unsigned a = high & 0xFF, b = high >> 8;
+        out = Pack(_mm_unpacklo_epi8(first, second), kMasks.pairs[a], kMasks.pairsLength[a], out);
+        return Pack(_mm_unpackhi_epi8(first, second), kMasks.pairs[b], kMasks.pairsLength[b], out);
+    }
+    const __m128i low4 = _mm_and_si128(v, Bytes(0x0F));
+    const __m128i upper = _mm_cmpeq_epi8(_mm_and_si128(v, Bytes(0x10)), Bytes(0x10));
+    const auto look = [&](const __m128i* table) {
+        return _mm_blendv_epi8(_mm_shuffle_epi8(table[0], low4), _mm_shuffle_epi8(table[1], low4),
+                               upper);
+    };
+    first = _mm_blendv_epi8(first, look(k.first), c1);
+    second = _mm_blendv_epi8(second, look(k.second), c1);
+    const __m128i third = look(k.third);
+    const __m128i length = _mm_blendv_epi8(_mm_sub_epi8(Bytes(1), isHigh), look(k.length), c1);
+    const auto two = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(length, Bytes(1))));
+    const auto three = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(length, Bytes(2))));
+    const __m128i lo = _mm_unpacklo_epi8(first, second);
+    const __m128i hi = _mm_unpackhi_epi8(first, second);
+    const __m128i thirdLo = _mm_unpacklo_epi8(third, zero);
+    const __m128i thirdHi = _mm_unpackhi_epi8(third, zero);
+    const __m128i slots[4] = {_mm_unpacklo_epi16(lo, thirdLo), _mm_unpackhi_epi16(lo, thirdLo),
+                              _mm_unpacklo_epi16(hi, thirdHi), _mm_unpackhi_epi16(hi, thirdHi)};
+    for (unsigned g = 0; g < 4; ++g) {
+        const unsigned bits = (two >> 4 * g & 15) | (three >> 4 * g & 15) << 4;
+        out = Pack(slots[g], kMasks.slots[bits], kMasks.slotsLength[bits], out);
+    }
+    return out;
+}
+
+inline unsigned High(__m128i v) noexcept
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+
+} // namespace
+
+std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t* out) noexcept
+{
+    const Lookups k(Tables());
+    const std::uint8_t* const end = p + n;
+    for (; end - p >= 32; p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
+        if (high == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+            out += 32;
+            continue;
+        }
+        out = Block(k, _mm256_castsi256_si128(v), high & 0xFFFF, out);
+        out = Block(k, _mm256_extracti128_si256(v, 1), high >> 16, out);
+    }
+    if (end - p >= 16) {
+        const __m128i v = Load(p);
+        out = Block(k, v, High(v), out);
+        p += 16;
+    }
+    const auto left = static_cast<std::size_t>(end - p);
+    if (left == 0)
+        return out;
+    // The tail as a block of its own, zeros behind it: they come out as one
+    // byte each, at the end, and are taken back.
+    __m128i v;
+    if (n >= 16) {
+        v = _mm_shuffle_epi8(Load(end - 16), Load(kMasks.tail[left].index));
+    } else {
+        alignas(16) std::uint8_t bytes[16] = {};
+        std::memcpy(bytes, p, left);
+        v = Load(bytes);
+    }
+    return Block(k, v, High(v), out) - (16 - left);
+}
+
+} // namespace modToUTF8::encode
