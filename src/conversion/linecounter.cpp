@@ -12,8 +12,6 @@ namespace modToUTF8 {
 
 namespace {
 
-constexpr std::size_t kChunk = 4096;
-
 // The chunks are counted as raw bytes: every single-byte ANSI code page
 // decodes byte 13, and no other, to CR, so the count is that of the text.
 std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
@@ -40,22 +38,18 @@ std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
     return count;
 }
 
+// Counts the CRs of the file's bytes as they lie in its read buffer: the
+// same count as chunk by chunk, without copying them into a chunk.
 std::int64_t ChunkedScan(platform::Handle h)
 {
-    std::vector<std::uint8_t> buffer(kChunk);
     std::int64_t remaining = platform::LengthOf(h);
     std::int64_t count = 0;
     while (remaining > 0) {
-        if (remaining > static_cast<std::int64_t>(kChunk)) {
-            remaining -= static_cast<std::int64_t>(kChunk);
-        } else {
-            buffer.resize(static_cast<std::size_t>(remaining)); // the last piece
-            remaining = 0;
-        }
-        const std::size_t got = platform::ReadBytes(h, buffer);
-        count += CountCR(buffer.data(), got);
-        if (got < buffer.size())
+        const auto bytes = platform::ReadBytesView(h, static_cast<std::size_t>(remaining));
+        if (bytes.empty())
             break; // the file got shorter since it was measured
+        count += CountCR(bytes.data(), bytes.size());
+        remaining -= static_cast<std::int64_t>(bytes.size());
     }
     return count;
 }

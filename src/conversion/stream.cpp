@@ -8,9 +8,7 @@
 
 namespace modToUTF8 {
 
-namespace {
-
-[[noreturn]] void Fail(int number)
+void Stream::Fail(int number)
 {
     switch (number) {
     case adErrInvalidArgument:
@@ -25,6 +23,8 @@ namespace {
         throw platform::Error(number, "Der Vorgang ist für ein geöffnetes Objekt nicht zulässig.");
     }
 }
+
+namespace {
 
 // `lower` is in lower case.
 bool EqualsIgnoringCase(std::string_view a, std::string_view lower)
@@ -55,31 +55,6 @@ void Stream::SetCharset(std::string_view charset)
         Fail(adErrInvalidArgument);
 }
 
-void Stream::SetMode(int mode)
-{
-    if (mode < adModeUnknown || mode > adModeReadWrite)
-        Fail(adErrInvalidArgument);
-    mode_ = mode;
-}
-
-void Stream::SetType(int type)
-{
-    if (type != adTypeBinary && type != adTypeText)
-        Fail(adErrInvalidArgument);
-    if (open_ && position_ != 0)
-        Fail(adErrIllegalOperation);
-    type_ = type;
-}
-
-void Stream::Open()
-{
-    if (open_)
-        Fail(adErrObjectOpen);
-    open_ = true;
-    size_ = 0;
-    position_ = 0;
-}
-
 std::uint8_t* Stream::Reserve(std::size_t extra)
 {
     const std::size_t need = position_ + extra;
@@ -94,7 +69,7 @@ std::uint8_t* Stream::Reserve(std::size_t extra)
 
 void Stream::Join()
 {
-    const std::size_t body = size_ - head_.size();
+    const std::size_t body = size_ > head_.size() ? size_ - head_.size() : 0;
     std::uint8_t* to = inline_.data();
     if (size_ > inline_.size()) {
         heap_.resize(size_);
@@ -152,55 +127,15 @@ void Stream::WriteText(AnsiText text, int option)
     Write(text.bytes, option);
 }
 
-void Stream::Flush()
+std::uint8_t* Stream::Joined()
 {
-    if (!open_)
-        Fail(adErrObjectClosed);
-}
-
-void Stream::SetPosition(std::size_t position)
-{
-    if (!open_)
-        Fail(adErrObjectClosed);
-    if (position > size_)
-        Fail(adErrInvalidArgument);
-    position_ = position;
-}
-
-std::span<const std::uint8_t> Stream::Read(long count)
-{
-    if (!open_)
-        Fail(adErrObjectClosed);
-    if (type_ != adTypeBinary || mode_ == adModeWrite)
-        Fail(adErrIllegalOperation);
-    if (count < adReadAll)
-        Fail(adErrInvalidArgument);
-    const std::size_t left = size_ - position_;
-    const std::size_t n =
-        count == adReadAll ? left : std::min(left, static_cast<std::size_t>(count));
-    const std::size_t head = head_.size();
-    if (inRoom_ && (position_ + n <= head || position_ >= head)) {
-        const std::uint8_t* from =
-            position_ < head ? head_.data() + position_ : room_.data() + (position_ - head);
-        position_ += n;
-        return {from, n};
-    }
     if (inRoom_)
         Join();
-    const std::span<const std::uint8_t> bytes(Data() + position_, n);
-    position_ += n;
-    return bytes;
+    return Data();
 }
 
-void Stream::Close()
+void Stream::ReleaseHeap() noexcept
 {
-    if (!open_)
-        Fail(adErrObjectClosed);
-    open_ = false;
-    size_ = 0;
-    position_ = 0;
-    inRoom_ = false;
-    room_ = {};
     heap_.clear();
     heap_.shrink_to_fit();
 }

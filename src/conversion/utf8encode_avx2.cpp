@@ -78,21 +78,6 @@ inline __m128i Bytes(int b) noexcept
     return _mm_set1_epi8(static_cast<char>(b));
 }
 
-// The forms of 80-9F, in halves of sixteen.
-struct Lookups {
-    __m128i first[2], second[2], third[2], length[2];
-
-    explicit Lookups(const AnsiTables& t) noexcept
-    {
-        for (int h = 0; h < 2; ++h) {
-            first[h] = Load(t.first + 16 * h);
-            second[h] = Load(t.second + 16 * h);
-            third[h] = Load(t.third + 16 * h);
-            length[h] = Load(t.length + 16 * h);
-        }
-    }
-};
-
 inline std::uint8_t* Pack(__m128i v, const Shuffle& s, unsigned length, std::uint8_t* out) noexcept
 {
     Store(out, _mm_shuffle_epi8(v, Load(s.index)));
@@ -100,7 +85,7 @@ inline std::uint8_t* Pack(__m128i v, const Shuffle& s, unsigned length, std::uin
 }
 
 // Encodes sixteen bytes `v` whose top bits are `high`.
-inline std::uint8_t* Block(const Lookups& k, __m128i v, unsigned high, std::uint8_t* out) noexcept
+inline std::uint8_t* Block(const AnsiTables& t, __m128i v, unsigned high, std::uint8_t* out) noexcept
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i isHigh = _mm_cmpgt_epi8(zero, v);
@@ -117,14 +102,14 @@ inline std::uint8_t* Block(const Lookups& k, __m128i v, unsigned high, std::uint
     }
     const __m128i low4 = _mm_and_si128(v, Bytes(0x0F));
     const __m128i upper = _mm_cmpeq_epi8(_mm_and_si128(v, Bytes(0x10)), Bytes(0x10));
-    const auto look = [&](const __m128i* table) {
-        return _mm_blendv_epi8(_mm_shuffle_epi8(table[0], low4), _mm_shuffle_epi8(table[1], low4),
-                               upper);
+    const auto look = [&](const std::uint8_t* table) {
+        return _mm_blendv_epi8(_mm_shuffle_epi8(Load(table), low4),
+                               _mm_shuffle_epi8(Load(table + 16), low4), upper);
     };
-    first = _mm_blendv_epi8(first, look(k.first), c1);
-    second = _mm_blendv_epi8(second, look(k.second), c1);
-    const __m128i third = look(k.third);
-    const __m128i length = _mm_blendv_epi8(_mm_sub_epi8(Bytes(1), isHigh), look(k.length), c1);
+    first = _mm_blendv_epi8(first, look(t.first), c1);
+    second = _mm_blendv_epi8(second, look(t.second), c1);
+    const __m128i third = look(t.third);
+    const __m128i length = _mm_blendv_epi8(_mm_sub_epi8(Bytes(1), isHigh), look(t.length), c1);
     const auto two = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(length, Bytes(1))));
     const auto three = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(length, Bytes(2))));
     const __m128i lo = _mm_unpacklo_epi8(first, second);
@@ -149,16 +134,11 @@ inline unsigned High(__m128i v) noexcept
 
 std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t* out) noexcept
 {
-    const Lookups k(Tables());
+    const AnsiTables& k = Tables();
     const std::uint8_t* const end = p + n;
     for (; end - p >= 32; p += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
-        if (high == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-            out += 32;
-            continue;
-        }
         out = Block(k, _mm256_castsi256_si128(v), high & 0xFFFF, out);
         out = Block(k, _mm256_extracti128_si256(v, 1), high >> 16, out);
     }
