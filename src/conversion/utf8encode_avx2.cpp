@@ -85,7 +85,8 @@ inline std::uint8_t* Pack(__m128i v, const Shuffle& s, unsigned length, std::uin
 }
 
 // Encodes sixteen bytes `v` whose top bits are `high`.
-inline std::uint8_t* Block(const AnsiTables& t, __m128i v, unsigned high, std::uint8_t* out) noexcept
+inline std::uint8_t* Block(const AnsiTables& t, __m128i v, unsigned high,
+                           std::uint8_t* out) noexcept
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i isHigh = _mm_cmpgt_epi8(zero, v);
