@@ -8,7 +8,9 @@
 # of the three files) and prints everything in one summary.
 # Reports only: a missed target never makes it fail.
 #
-# Usage: bench/run-bench.sh BUILD_DIR    (environment: ROUNDS=5 SIZE_MIB=256)
+# Usage: bench/run-bench.sh BUILD_DIR    (environment: ROUNDS=5 SIZE_MIB=256;
+#        BASELINE=DIR: an older build whose converter is timed in the same
+#        rounds, for before/after figures from one run)
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -31,6 +33,11 @@ for tool in "$convert" "$zfbench"; do
         exit 1
     fi
 done
+baseline=""
+if [[ -n ${BASELINE:-} ]]; then
+    baseline=$BASELINE/bin/zeichenfluss-convert
+    [[ -x $baseline ]] || { echo "$baseline fehlt." >&2; exit 1; }
+fi
 for tool in iconv /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "$tool fehlt." >&2; exit 1; }
 done
@@ -75,6 +82,10 @@ round() {
     [[ $key == high ]] && iconv+=(-c)
     rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out"
     if [[ $record == yes ]]; then
+        if [[ -n $baseline ]]; then
+            timed "base_$key" "$baseline" "$src" >/dev/null
+            rm -f -- "${src%.csv}-utf8.csv"
+        fi
         timed "conv_$key" "$convert" "$src" >/dev/null
         timed "iconv_$key" "${iconv[@]}" "$src" >"$work/iconv.out"
         timed "cp_$key" cp -- "$src" "$work/cp.out"
@@ -126,9 +137,10 @@ for entry in "${files[@]}"; do
     echo "   Ausgabe des Umwandlers = iconv ohne Leerzeilen, jede Zeile mit CR LF: ${check[$key]}"
     for ((i = 1; i <= rounds; i++)); do
         round "$key" "$src" yes
-        printf '   Runde %d: Umwandler %ss, iconv %ss, cp %ss\n' "$i" \
+        printf '   Runde %d: Umwandler %ss, iconv %ss, cp %ss%s\n' "$i" \
             "$(tail -n 1 "$work/times_conv_$key")" "$(tail -n 1 "$work/times_iconv_$key")" \
-            "$(tail -n 1 "$work/times_cp_$key")"
+            "$(tail -n 1 "$work/times_cp_$key")" \
+            "${baseline:+, vorher $(tail -n 1 "$work/times_base_$key")s}"
     done
     rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out"
     if [[ $key == "$kind" ]]; then
@@ -163,11 +175,14 @@ echo "================ Zusammenfassung (Median aus $rounds Runden, warmer Cache)
 printf '%-11s %5s %-10s %8s %8s %11s\n' Datei MiB Werkzeug "Zeit s" "MiB/s" "Spitze RSS"
 for entry in "${files[@]}"; do
     IFS=: read -r key kind mib <<<"$entry"
-    for tool in conv iconv cp; do
+    tools=(conv iconv cp)
+    [[ -n $baseline ]] && tools=(base conv iconv cp)
+    for tool in "${tools[@]}"; do
         t=$(median "$work/times_${tool}_$key")
         r=$(maximum "$work/rss_${tool}_$key")
         name=$tool
         [[ $tool == conv ]] && name=Umwandler
+        [[ $tool == base ]] && name=vorher
         awk -v f="${label[$key]}" -v n="$name" -v t="$t" -v m="$mib" -v r="$r" \
             'BEGIN { printf "%-11s %5d %-10s %8.3f %8.0f %7.1f MiB\n", f, m, n, t, m / t, r / 1024 }'
     done
@@ -189,6 +204,17 @@ for entry in "${files[@]}"; do
         "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" \
         "$(awk -v t="$tc" -v m="$mib" 'BEGIN { print 1000 * t / m }')" "$enc" "${check[$key]}"
 done
+if [[ -n $baseline ]]; then
+    echo
+    printf '%-11s %5s %16s %13s\n' Datei MiB "vorher/iconv" "vorher/cp"
+    for entry in "${files[@]}"; do
+        IFS=: read -r key kind mib <<<"$entry"
+        tb=$(median "$work/times_base_$key")
+        printf '%-11s %5d %16s %13s\n' "${label[$key]}" "$mib" \
+            "$(ratio "$tb" "$(median "$work/times_iconv_$key")")" \
+            "$(ratio "$tb" "$(median "$work/times_cp_$key")")"
+    done
+fi
 echo
 tc=$(median "$work/times_conv_crm")
 vi=$(ratio "$tc" "$(median "$work/times_iconv_crm")")

@@ -34,7 +34,7 @@ constexpr Masks MakeMasks()
         unsigned n = 0;
         for (unsigned i = 0; i < 8; ++i) {
             m.pairs[high].index[n++] = static_cast<std::uint8_t>(2 * i);
-            if (high >> i & 1)
+            if ((high >> i) & 1)
                 m.pairs[high].index[n++] = static_cast<std::uint8_t>(2 * i + 1);
         }
         m.pairsLength[high] = static_cast<std::uint8_t>(n);
@@ -46,9 +46,9 @@ constexpr Masks MakeMasks()
         unsigned n = 0;
         for (unsigned i = 0; i < 4; ++i) {
             m.slots[bits].index[n++] = static_cast<std::uint8_t>(4 * i);
-            if (two >> i & 1)
+            if ((two >> i) & 1)
                 m.slots[bits].index[n++] = static_cast<std::uint8_t>(4 * i + 1);
-            if (three >> i & 1)
+            if ((three >> i) & 1)
                 m.slots[bits].index[n++] = static_cast<std::uint8_t>(4 * i + 2);
         }
         m.slotsLength[bits] = static_cast<std::uint8_t>(n);
@@ -120,7 +120,7 @@ inline std::uint8_t* Block(const AnsiTables& t, __m128i v, unsigned high,
     const __m128i slots[4] = {_mm_unpacklo_epi16(lo, thirdLo), _mm_unpackhi_epi16(lo, thirdLo),
                               _mm_unpacklo_epi16(hi, thirdHi), _mm_unpackhi_epi16(hi, thirdHi)};
     for (unsigned g = 0; g < 4; ++g) {
-        const unsigned bits = (two >> 4 * g & 15) | (three >> 4 * g & 15) << 4;
+        const unsigned bits = ((two >> (4 * g)) & 15) | (((three >> (4 * g)) & 15) << 4);
         out = Pack(slots[g], kMasks.slots[bits], kMasks.slotsLength[bits], out);
     }
     return out;

@@ -20,6 +20,7 @@ bool HasAvx2() noexcept
     __cpuidex(r, 7, 0);
     return (r[1] & (1 << 5)) != 0;
 #elif (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init(); // callers may come before the constructors that run it
     return __builtin_cpu_supports("avx2");
 #else
     return false;
