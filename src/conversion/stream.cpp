@@ -51,7 +51,7 @@ template <class Text> std::uint8_t* Encode(Text text, std::uint8_t* out) noexcep
 
 void Stream::SetCharset(std::string_view charset)
 {
-    if (!EqualsIgnoringCase(charset, "utf-8"))
+    if (charset != "utf-8" && !EqualsIgnoringCase(charset, "utf-8"))
         Fail(adErrInvalidArgument);
 }
 
