@@ -3,6 +3,7 @@
 #include "conversion/utf8encode_routines.h"
 #include "platform/files/cpu.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -128,10 +129,26 @@ std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept
     return Chosen().u16(text.data(), text.data() + text.size(), out);
 }
 
+namespace {
+
+// The encoder EncodeUTF8 calls: first one that looks the choice up and puts
+// it here, so that later calls cost one load.
+std::uint8_t* Resolve(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
+std::atomic<AnsiEncoder> g_ansi{Resolve};
+
+std::uint8_t* Resolve(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept
+{
+    const AnsiEncoder chosen = Chosen().ansi.back().encode;
+    g_ansi.store(chosen, std::memory_order_relaxed);
+    return chosen(in, n, out);
+}
+
+} // namespace
+
 std::uint8_t* EncodeUTF8(AnsiText text, std::uint8_t* out) noexcept
 {
-    static const AnsiEncoder encode = Chosen().ansi.back().encode;
-    return encode(reinterpret_cast<const std::uint8_t*>(text.bytes.data()), text.bytes.size(), out);
+    return g_ansi.load(std::memory_order_relaxed)(
+        reinterpret_cast<const std::uint8_t*>(text.bytes.data()), text.bytes.size(), out);
 }
 
 } // namespace modToUTF8

@@ -230,10 +230,8 @@ std::size_t ReadMore(OpenFile& f, std::size_t n)
     return static_cast<std::size_t>(got);
 }
 
-// Makes sure an unread byte is buffered, refilling the buffer when none is
-// left, and consumes the LF of a CR LF that the previous fill split; false
-// at the end of the file.
-bool Fill(OpenFile& f)
+// Fill's slow path.
+bool Refill(OpenFile& f)
 {
     for (;;) {
         if (f.begin == f.end) {
@@ -249,6 +247,14 @@ bool Fill(OpenFile& f)
         if (*f.At(f.begin) == '\n')
             ++f.begin;
     }
+}
+
+// Makes sure an unread byte is buffered, refilling the buffer when none is
+// left, and consumes the LF of a CR LF that the previous fill split; false
+// at the end of the file.
+inline bool Fill(OpenFile& f)
+{
+    return (f.begin < f.end && !f.skipLf) || Refill(f);
 }
 
 // After the CR that ended a line: a LF right behind it belongs to the line
