@@ -65,7 +65,9 @@ constexpr Masks kMasks = MakeMasks();
 // Bit i set where byte i has its top bit set.
 inline unsigned High(uint8x16_t v) noexcept
 {
-    const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    static const std::uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                           1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t bits = vld1q_u8(kBits); // no vector literal: MSVC lacks them
     const uint8x16_t set = vandq_u8(vcltq_s8(vreinterpretq_s8_u8(v), vdupq_n_s8(0)), bits);
     return static_cast<unsigned>(vaddv_u8(vget_low_u8(set))) |
            static_cast<unsigned>(vaddv_u8(vget_high_u8(set))) << 8;
