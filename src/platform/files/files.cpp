@@ -503,6 +503,8 @@ void WriteBytes(Handle h, std::span<const std::uint8_t> bytes)
     OpenFile& f = Get(h);
     if (f.mode != Mode::BinaryWrite)
         Raise(errBadFileMode);
+    if (bytes.empty())
+        return; // nothing to copy, maybe not even a pointer
     // Bytes put straight into the room that WriteRoom gave are in place.
     if (bytes.data() == f.At(f.end) && bytes.size() <= kCarryRoom + kBufferSize - f.end) {
         f.end += bytes.size();
