@@ -4,7 +4,9 @@
 Semicolon-separated records of about 100 bytes, a few percent empty lines,
 umlauts, ß, € and typographic quotes. The same seed gives the same file.
 With --lf-only the lines end in LF alone, so the whole file holds no CR and
-the converter sees one single line.
+the converter sees one single line. --kind ascii writes the same records
+spelt in ASCII alone; --kind high writes the bytes 0x80-0xFF over and over,
+without any line end: one single line of nothing but high bytes.
 """
 
 import argparse
@@ -48,17 +50,40 @@ def record(rng: random.Random, number: int) -> bytes:
     return ";".join(fields).encode("cp1252")
 
 
+ASCII_SPELLING = str.maketrans({"ä": "ae", "ö": "oe", "ü": "ue", "Ä": "Ae", "Ö": "Oe",
+                                "Ü": "Ue", "ß": "ss", "é": "e", "€": "EUR", "„": '"',
+                                "“": '"', "‚": "'", "‘": "'", "»": '"', "«": '"', "–": "-",
+                                "…": "..."})
+
+
+def write_high(path: str, budget: int) -> int:
+    block = bytes(range(0x80, 0x100)) * 4096
+    written = 0
+    with open(path, "wb") as out:
+        while written < budget:
+            chunk = block[: budget - written]
+            out.write(chunk)
+            written += len(chunk)
+    print(f"{path}: {written / 2**20:.1f} MiB, one line of the bytes 0x80-0xFF", file=sys.stderr)
+    return 0
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", help="file to write (replaced)")
     parser.add_argument("--size-mib", type=float, default=256, help="size in MiB (default 256)")
     parser.add_argument("--lf-only", action="store_true", help="end lines in LF, never CR")
+    parser.add_argument("--kind", choices=["crm", "ascii", "high"], default="crm")
     parser.add_argument("--seed", type=int, default=1252)
     args = parser.parse_args()
+    if args.kind == "high":
+        return write_high(args.output, int(args.size_mib * 1024 * 1024))
 
     rng = random.Random(args.seed)
     pool = [b"" if rng.random() < EMPTY_SHARE else record(rng, 100_000 + i)
             for i in range(POOL_LINES)]
+    if args.kind == "ascii":
+        pool = [line.decode("cp1252").translate(ASCII_SPELLING).encode("ascii") for line in pool]
     end = b"\n" if args.lf_only else b"\r\n"
     high = bytes(range(0x80, 0x100))
     budget = int(args.size_mib * 1024 * 1024)

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Times the command-line converter against iconv and cp on a 256 MiB CRM
-# export (and on a file of the same size without any CR, i.e. one single
-# line), checks the converter's output, then runs the micro-benchmarks.
+# Times the command-line converter against iconv and cp, side by side in one
+# run, on three files of SIZE_MIB: a CRM export, the same records in pure
+# ASCII, and one single line of nothing but the bytes 0x80-0xFF; and on the
+# CRM export at a quarter and four times that size, to show that the cost
+# grows linearly. Checks the converter's output against iconv's, measures
+# its peak memory, then runs the micro-benchmarks (the encoders on samples
+# of the three files) and prints everything in one summary.
 # Reports only: a missed target never makes it fail.
 #
-# Usage: bench/run-bench.sh BUILD_DIR    (environment: ROUNDS=5 SIZE_MIB=256)
+# Usage: bench/run-bench.sh BUILD_DIR    (environment: ROUNDS=5 SIZE_MIB=256;
+#        BASELINE=DIR: an older build whose converter is timed in the same
+#        rounds, for before/after figures from one run)
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -27,13 +33,19 @@ for tool in "$convert" "$zfbench"; do
         exit 1
     fi
 done
+baseline=""
+if [[ -n ${BASELINE:-} ]]; then
+    baseline=$BASELINE/bin/zeichenfluss-convert
+    [[ -x $baseline ]] || { echo "$baseline fehlt." >&2; exit 1; }
+fi
 for tool in iconv /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "$tool fehlt." >&2; exit 1; }
 done
 
-# tmpfs keeps the disk out of the figures; it needs room for the two sources
-# and three outputs at a time.
-need_kib=$((size_mib * 1024 * 6))
+
+# tmpfs keeps the disk out of the figures; it needs room for the largest
+# source and three outputs at a time.
+need_kib=$((size_mib * 4 * 1024 * 5))
 shm_kib=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }') || shm_kib=0
 if [[ -w /dev/shm && $shm_kib =~ ^[0-9]+$ ]] && ((shm_kib > need_kib)); then
     work=$(mktemp -d /dev/shm/zf-bench.XXXXXX)
@@ -59,103 +71,163 @@ timed() {
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 maximum() { sort -g "$1" | tail -n 1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # One round: the three tools on one source, each writing a fresh output;
-# with record=no it is the warm-up and nothing is timed.
+# with record=no it is the warm-up and nothing is timed. iconv refuses the
+# five bytes that Windows-1252 leaves undefined; -c lets it skip them.
 round() {
-    local kind=$1 src=$2 record=$3
+    local key=$1 src=$2 record=$3
+    local iconv=(iconv -f WINDOWS-1252 -t UTF-8)
+    [[ $key == high ]] && iconv+=(-c)
     rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out"
     if [[ $record == yes ]]; then
-        timed "conv_$kind" "$convert" "$src" >/dev/null
-        timed "iconv_$kind" iconv -f WINDOWS-1252 -t UTF-8 "$src" >"$work/iconv.out"
-        timed "cp_$kind" cp -- "$src" "$work/cp.out"
+        if [[ -n $baseline ]]; then
+            timed "base_$key" "$baseline" "$src" >/dev/null
+            rm -f -- "${src%.csv}-utf8.csv"
+        fi
+        timed "conv_$key" "$convert" "$src" >/dev/null
+        timed "iconv_$key" "${iconv[@]}" "$src" >"$work/iconv.out"
+        timed "cp_$key" cp -- "$src" "$work/cp.out"
     else
         "$convert" "$src" >/dev/null
-        iconv -f WINDOWS-1252 -t UTF-8 "$src" >"$work/iconv.out"
+        "${iconv[@]}" "$src" >"$work/iconv.out"
         cp -- "$src" "$work/cp.out"
     fi
 }
 
 # What the converter must write for a source: iconv's output without empty
-# lines, every line ending in CR LF. A source without CR is one line.
+# lines, every line ending in CR LF. The line of high bytes is decoded here,
+# the undefined five as the C1 controls of the same value.
 expected() {
-    if [[ $1 == crlf ]]; then
-        LC_ALL=C grep -a -v $'^\r$' "$work/iconv.out"
+    if [[ $1 == high ]]; then
+        python3 -c 'import sys
+d = open(sys.argv[1], "rb").read()
+t = "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252")
+            for b in range(256))
+sys.stdout.buffer.write(d.decode("latin-1").translate({i: t[i] for i in range(256)}).encode() + b"\r\n")' "$2"
     else
-        cat "$work/iconv.out"
-        printf '\r\n'
+        LC_ALL=C grep -a -v $'^\r$' "$work/iconv.out"
     fi
 }
 
-echo "== Testdateien in $work"
-python3 "$here/make-crm-csv.py" --size-mib "$size_mib" "$work/crm.csv"
-python3 "$here/make-crm-csv.py" --size-mib "$size_mib" --lf-only "$work/crm-lf.csv"
-
-declare -A check
-for kind in crlf lf; do
-    src=$work/crm.csv
-    [[ $kind == lf ]] && src=$work/crm-lf.csv
-    echo "== $kind: 1 Aufwärmrunde, $rounds Messrunden (Umwandler, iconv, cp abwechselnd)"
-    round "$kind" "$src" no
-    if expected "$kind" | cmp -s - "${src%.csv}-utf8.csv"; then
-        check[$kind]="gleich"
+# The files as KEY:KIND:MIB; the first three also give the encoders' samples.
+quarter=$(((size_mib + 3) / 4))
+large=$((size_mib * 4))
+files=("crm:crm:$size_mib" "ascii:ascii:$size_mib" "high:high:$size_mib"
+       "crm-$quarter:crm:$quarter" "crm-$large:crm:$large")
+declare -A check label
+samples=""
+for entry in "${files[@]}"; do
+    IFS=: read -r key kind mib <<<"$entry"
+    src=$work/$key.csv
+    case $kind in
+        crm) label[$key]="CRM-Export" ;;
+        ascii) label[$key]="nur ASCII" ;;
+        high) label[$key]="0x80-0xFF" ;;
+    esac
+    echo "== ${label[$key]}, $mib MiB: 1 Aufwärmrunde, $rounds Messrunden (Umwandler, iconv, cp abwechselnd)"
+    python3 "$here/make-crm-csv.py" --kind "$kind" --size-mib "$mib" "$src"
+    round "$key" "$src" no
+    if expected "$kind" "$src" | cmp -s - "${src%.csv}-utf8.csv"; then
+        check[$key]="gleich"
     else
-        check[$kind]="VERSCHIEDEN"
+        check[$key]="VERSCHIEDEN"
     fi
-    if [[ $kind == crlf ]]; then
-        echo "   Ausgabe des Umwandlers = iconv ohne Leerzeilen, CR LF: ${check[$kind]}"
-    else
-        echo "   Ausgabe des Umwandlers = iconv als eine Zeile mit CR LF: ${check[$kind]}"
-    fi
+    echo "   Ausgabe des Umwandlers = iconv ohne Leerzeilen, jede Zeile mit CR LF: ${check[$key]}"
     for ((i = 1; i <= rounds; i++)); do
-        round "$kind" "$src" yes
-        printf '   Runde %d: Umwandler %ss, iconv %ss, cp %ss\n' "$i" \
-            "$(tail -n 1 "$work/times_conv_$kind")" "$(tail -n 1 "$work/times_iconv_$kind")" \
-            "$(tail -n 1 "$work/times_cp_$kind")"
+        round "$key" "$src" yes
+        printf '   Runde %d: Umwandler %ss, iconv %ss, cp %ss%s\n' "$i" \
+            "$(tail -n 1 "$work/times_conv_$key")" "$(tail -n 1 "$work/times_iconv_$key")" \
+            "$(tail -n 1 "$work/times_cp_$key")" \
+            "${baseline:+, vorher $(tail -n 1 "$work/times_base_$key")s}"
     done
     rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out"
+    if [[ $key == "$kind" ]]; then
+        head -c $((8 << 20)) "$src" >"$work/sample-$kind.csv"
+        samples+="${samples:+,}$kind=$work/sample-$kind.csv"
+    fi
+    rm -f -- "$src"
 done
-rm -f -- "$work/crm.csv" "$work/crm-lf.csv"
 
 echo "== Mikro-Benchmarks ($zfbench)"
-TMPDIR=$work "$zfbench" --benchmark_out="$work/micro.json" --benchmark_out_format=json
+TMPDIR=$work ZF_BENCH_SAMPLES=$samples "$zfbench" --benchmark_out="$work/micro.json" \
+    --benchmark_out_format=json
 
 # --- Summary ---
-mib=$size_mib
+# Per sample the encoder that the converter takes (the last one listed) and its GB/s.
+python3 - "$work/micro.json" >"$work/encoders" <<'EOF'
+import json, sys
+rates = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    parts = b["name"].split("/")
+    if parts[0] == "EncodeFile" and len(parts) == 3:
+        rates[parts[1]] = (parts[2], b.get("bytes_per_second", 0) / 1e9)
+for kind, (name, rate) in rates.items():
+    print(kind, name, f"{rate:.2f}")
+EOF
+rate_of() { awk -v k="$1" '$1 == k { print $3 }' "$work/encoders"; }
+encoder_of() { awk -v k="$1" '$1 == k { print $2 }' "$work/encoders"; }
 ok() { awk -v v="$1" -v lim="$2" 'BEGIN { print (v + 0 <= lim + 0) ? "erreicht" : "verfehlt" }'; }
+
 echo
-echo "================ Zusammenfassung (Median aus $rounds Runden, Quelle $mib MiB) ================"
-printf '%-10s %-10s %9s %9s %12s\n' Datei Werkzeug "Zeit s" "MiB/s" "Spitze RSS"
-for kind in crlf lf; do
-    label="CR LF"
-    [[ $kind == lf ]] && label="nur LF"
-    for tool in conv iconv cp; do
-        t=$(median "$work/times_${tool}_$kind")
-        r=$(maximum "$work/rss_${tool}_$kind")
+echo "================ Zusammenfassung (Median aus $rounds Runden, warmer Cache) ================"
+printf '%-11s %5s %-10s %8s %8s %11s\n' Datei MiB Werkzeug "Zeit s" "MiB/s" "Spitze RSS"
+for entry in "${files[@]}"; do
+    IFS=: read -r key kind mib <<<"$entry"
+    tools=(conv iconv cp)
+    [[ -n $baseline ]] && tools=(base conv iconv cp)
+    for tool in "${tools[@]}"; do
+        t=$(median "$work/times_${tool}_$key")
+        r=$(maximum "$work/rss_${tool}_$key")
         name=$tool
         [[ $tool == conv ]] && name=Umwandler
-        awk -v f="$label" -v n="$name" -v t="$t" -v m="$mib" -v r="$r" \
-            'BEGIN { printf "%-10s %-10s %9.3f %9.0f %8.1f MiB\n", f, n, t, m / t, r / 1024 }'
+        [[ $tool == base ]] && name=vorher
+        awk -v f="${label[$key]}" -v n="$name" -v t="$t" -v m="$mib" -v r="$r" \
+            'BEGIN { printf "%-11s %5d %-10s %8.3f %8.0f %7.1f MiB\n", f, m, n, t, m / t, r / 1024 }'
     done
 done
 echo
-printf '%-10s %-28s %9s   %-22s %s\n' Datei Kennzahl Wert Ziel Ergebnis
-for kind in crlf lf; do
-    label="CR LF"
-    [[ $kind == lf ]] && label="nur LF"
-    tc=$(median "$work/times_conv_$kind")
-    ti=$(median "$work/times_iconv_$kind")
-    tp=$(median "$work/times_cp_$kind")
-    rss=$(maximum "$work/rss_conv_$kind")
-    vi=$(awk -v a="$tc" -v b="$ti" 'BEGIN { printf "%.3f", a / b }')
-    vp=$(awk -v a="$tc" -v b="$tp" 'BEGIN { printf "%.3f", a / b }')
-    vr=$(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')
-    printf '%-10s %-28s %9s   %-22s %s\n' "$label" "Umwandler / iconv" "$vi" "<= 0.33 (3x schneller)" "$(ok "$vi" 0.33)"
-    printf '%-10s %-28s %9s   %-22s %s\n' "$label" "Umwandler / cp" "$vp" "<= 2 (angestrebt)" "$(ok "$vp" 2)"
-    printf '%-10s %-28s %9s   %-22s %s\n' "$label" "Spitze RSS Umwandler MiB" "$vr" "< 16" \
-        "$(awk -v r="$vr" 'BEGIN { print (r < 16) ? "erreicht" : "verfehlt" }')"
-    printf '%-10s %-28s %9s\n' "$label" "Ausgabe = iconv-Vergleich" "${check[$kind]}"
+printf '%-11s %5s %16s %13s %8s %9s %14s %s\n' Datei MiB "Umwandler/iconv" "Umwandler/cp" \
+    "RSS MiB" "ms je MiB" "Kodierer GB/s" Ausgabe
+worst=0
+for entry in "${files[@]}"; do
+    IFS=: read -r key kind mib <<<"$entry"
+    tc=$(median "$work/times_conv_$key")
+    rss=$(maximum "$work/rss_conv_$key")
+    worst=$(awk -v a="$worst" -v b="$rss" 'BEGIN { print (b > a) ? b : a }')
+    enc="-"
+    [[ $key == "$kind" ]] && enc="$(rate_of "$kind") $(encoder_of "$kind")"
+    printf '%-11s %5d %16s %13s %8.1f %9.3f %14s %s\n' "${label[$key]}" "$mib" \
+        "$(ratio "$tc" "$(median "$work/times_iconv_$key")")" \
+        "$(ratio "$tc" "$(median "$work/times_cp_$key")")" \
+        "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" \
+        "$(awk -v t="$tc" -v m="$mib" 'BEGIN { print 1000 * t / m }')" "$enc" "${check[$key]}"
 done
+if [[ -n $baseline ]]; then
+    echo
+    printf '%-11s %5s %16s %13s\n' Datei MiB "vorher/iconv" "vorher/cp"
+    for entry in "${files[@]}"; do
+        IFS=: read -r key kind mib <<<"$entry"
+        tb=$(median "$work/times_base_$key")
+        printf '%-11s %5d %16s %13s\n' "${label[$key]}" "$mib" \
+            "$(ratio "$tb" "$(median "$work/times_iconv_$key")")" \
+            "$(ratio "$tb" "$(median "$work/times_cp_$key")")"
+    done
+fi
+echo
+tc=$(median "$work/times_conv_crm")
+vi=$(ratio "$tc" "$(median "$work/times_iconv_crm")")
+vp=$(ratio "$tc" "$(median "$work/times_cp_crm")")
+rate=$(rate_of crm)
+vr=$(awk -v r="$worst" 'BEGIN { printf "%.1f", r / 1024 }')
+echo "Ziele (CRM-Export $size_mib MiB; Spitze RSS über alle Dateien):"
+printf '  Umwandler / iconv   %7s   <= 0.33   %s\n' "$vi" "$(ok "$vi" 0.33)"
+printf '  Umwandler / cp      %7s   <= 2      %s\n' "$vp" "$(ok "$vp" 2)"
+printf '  Kodierer GB/s       %7s   >= 4      %s\n' "$rate" \
+    "$(awk -v r="$rate" 'BEGIN { print (r + 0 >= 4) ? "erreicht" : "verfehlt" }')"
+printf '  Spitze RSS MiB      %7s   < 8       %s\n' "$vr" \
+    "$(awk -v r="$vr" 'BEGIN { print (r < 8) ? "erreicht" : "verfehlt" }')"
 echo
 echo "Mikro-Benchmarks (Durchsatz):"
 python3 - "$work/micro.json" <<'EOF'

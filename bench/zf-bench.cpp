@@ -7,6 +7,7 @@
 #include "conversion/fileconverter.h"
 #include "conversion/lineencoder.h"
 #include "conversion/utf8check.h"
+#include "conversion/utf8encode.h"
 #include "platform/files/codepage.h"
 #include "platform/files/files.h"
 
@@ -14,11 +15,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -144,6 +148,69 @@ template <class Text> void ReadLines(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
+
+// The pieces the converter hands to the encoder: each line with its CR LF,
+// at most 4,096 characters at a time.
+std::vector<std::string_view> Pieces(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        std::size_t n = std::min<std::size_t>(text.find('\r'), 4096);
+        n = std::min(n == text.find('\r') ? n + 2 : n, text.size());
+        pieces.push_back(text.substr(0, n));
+        text.remove_prefix(n);
+    }
+    return pieces;
+}
+
+// One encoder over a sample, piece by piece into a write buffer as the
+// converter's; counts the sample's bytes.
+void EncodeSample(benchmark::State& state, modToUTF8::AnsiEncoder encode, std::string sample)
+{
+    const auto pieces = Pieces(sample);
+    std::vector<std::uint8_t> buffer(256 * 1024);
+    for (auto _ : state) {
+        std::uint8_t* out = buffer.data();
+        for (const auto piece : pieces) {
+            if (static_cast<std::size_t>(buffer.data() + buffer.size() - out) <
+                modToUTF8::EncodeRoom(4098))
+                out = buffer.data();
+            out = encode(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), out);
+        }
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sample.size()));
+}
+
+// EncodeFile/KIND/ENCODER for every encoder the processor runs, on the first
+// 8 MiB of the files that ZF_BENCH_SAMPLES names (KIND=PATH,...), else on
+// kLine repeated.
+const bool kSamplesRegistered = [] {
+    std::vector<std::pair<std::string, std::string>> samples;
+    if (const char* list = std::getenv("ZF_BENCH_SAMPLES")) {
+        std::string_view rest = list;
+        while (!rest.empty()) {
+            const auto item = rest.substr(0, rest.find(','));
+            rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+            const auto eq = item.find('=');
+            std::ifstream in(std::string(item.substr(eq + 1)), std::ios::binary);
+            std::string bytes(8u << 20, '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+            samples.emplace_back(std::string(item.substr(0, eq)), std::move(bytes));
+        }
+    } else {
+        std::string lines;
+        while (lines.size() < (1u << 20))
+            lines += ToAnsi(kLine) + "\r\n";
+        samples.emplace_back("line", lines);
+    }
+    for (const auto& [kind, bytes] : samples)
+        for (const auto& e : modToUTF8::AnsiEncoders())
+            benchmark::RegisterBenchmark(("EncodeFile/" + kind + "/" + e.name).c_str(),
+                                         EncodeSample, e.encode, bytes);
+    return true;
+}();
 
 // The check on a file that it reads to its end: UTF-8 text, or ASCII alone.
 // (An ANSI file with umlauts stops it at the first one.)

@@ -4,6 +4,7 @@
 #include "conversion/lineencoder.h"
 #include "platform/files/files.h"
 
+#include <cstring>
 #include <string>
 
 namespace modToUTF8 {
@@ -16,10 +17,12 @@ namespace {
 // file without CR (one line, however large) needs no more memory than this.
 constexpr std::size_t kPiece = 4096;
 
-void Encode(platform::Handle target, const std::string& text, ByteArray& bytes)
+// Encodes `text` straight into the target's write buffer and writes it
+// from there.
+void Encode(platform::Handle target, AnsiText text)
 {
-    StringToUTF8(AnsiText{text}, bytes);
-    platform::WriteBytes(target, bytes);
+    const auto room = platform::WriteRoom(target, EncodeRoom(text.bytes.size()));
+    platform::WriteBytes(target, StringToUTF8(text, room));
 }
 
 // Closes what a failed conversion left open and removes its partial target.
@@ -68,20 +71,30 @@ void ConvertToUTF8(const std::filesystem::path& source)
     open.temp = platform::OpenTempBeside(strTargetFile, open.target);
 
     // count + 1 passes reach the end: every line but the last ends in a CR.
-    std::string line; // the line's characters as their ANSI bytes
-    ByteArray bytes;
+    // The line's characters stay as their ANSI bytes, viewed in the source's
+    // buffer; where the source has CR LF right behind them, the line with
+    // CR LF appended is those bytes, else it is put together in `line`.
+    std::string line;
     for (std::int64_t pass = 0; pass <= count; ++pass) {
         if (platform::AtEnd(open.source))
             continue;
-        bool ended = platform::ReadLinePart(open.source, line, kPiece);
-        if (line.empty())
+        AnsiText part;
+        bool ended = platform::ReadLineView(open.source, part, kPiece);
+        if (part.bytes.empty())
             continue;
         while (!ended) {
-            Encode(open.target, line, bytes);
-            ended = platform::ReadLinePart(open.source, line, kPiece);
+            Encode(open.target, part);
+            ended = platform::ReadLineView(open.source, part, kPiece);
         }
-        line += "\r\n";
-        Encode(open.target, line, bytes);
+        const char* const bytes = part.bytes.data();
+        const std::size_t n = part.bytes.size();
+        if (n > 0 && std::memcmp(bytes + n, "\r\n", 2) == 0) {
+            Encode(open.target, AnsiText{{bytes, n + 2}});
+        } else {
+            line.assign(bytes, n);
+            line += "\r\n";
+            Encode(open.target, AnsiText{line});
+        }
     }
 
     platform::Close(open.source);

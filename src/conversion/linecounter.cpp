@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "platform/files/simd.h"
 
@@ -38,22 +37,18 @@ std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
     return count;
 }
 
+// Counts the CRs of the file's bytes as they lie in its read buffer: the
+// same count as chunk by chunk, without copying them into a chunk.
 std::int64_t ChunkedScan(platform::Handle h)
 {
-    std::vector<std::uint8_t> buffer(kCountChunk);
     std::int64_t remaining = platform::LengthOf(h);
     std::int64_t count = 0;
     while (remaining > 0) {
-        if (remaining > static_cast<std::int64_t>(kCountChunk)) {
-            remaining -= static_cast<std::int64_t>(kCountChunk);
-        } else {
-            buffer.resize(static_cast<std::size_t>(remaining)); // the last piece
-            remaining = 0;
-        }
-        const std::size_t got = platform::ReadBytes(h, buffer);
-        count += CountCR(buffer.data(), got);
-        if (got < buffer.size())
+        const auto bytes = platform::ReadBytesView(h, static_cast<std::size_t>(remaining));
+        if (bytes.empty())
             break; // the file got shorter since it was measured
+        count += CountCR(bytes.data(), bytes.size());
+        remaining -= static_cast<std::int64_t>(bytes.size());
     }
     return count;
 }

@@ -3,6 +3,7 @@
 #include "conversion/stream.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,5 +21,10 @@ void StringToUTF8(AnsiText text, ByteArray& bytes);
 
 // The same, returning a new byte array.
 ByteArray StringToUTF8(std::u16string_view text);
+
+// The same, with the stream building the bytes in `room`, which must have
+// EncodeRoom(text.bytes.size()) bytes (else std::length_error): for a
+// caller that writes them from there. Returns them, a view into `room`.
+std::span<const std::uint8_t> StringToUTF8(AnsiText text, std::span<std::uint8_t> room);
 
 } // namespace modToUTF8

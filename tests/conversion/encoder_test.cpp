@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using modToUTF8::AnsiText;
 using modToUTF8::ByteArray;
@@ -88,6 +89,23 @@ TEST(EncodesAnsiText, ALongLineWhole)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 
+// The form for the converter builds the bytes in the caller's room.
+TEST(EncodesAnsiText, IntoTheCallersRoomAsIntoAByteArray)
+{
+    for (const std::string& line :
+         {std::string(), std::string("A\r\n"), std::string("M\xFCller;K\xF6ln \x80 \x84x\x93\r\n"),
+          std::string(5000, '\xE9')}) {
+        ByteArray expected;
+        StringToUTF8(AnsiText{line}, expected);
+        std::vector<std::uint8_t> room(modToUTF8::EncodeRoom(line.size()));
+        const auto bytes = StringToUTF8(AnsiText{line}, std::span<std::uint8_t>(room));
+        EXPECT_EQ(bytes.data(), room.data());
+        EXPECT_EQ(ByteArray(bytes.begin(), bytes.end()), expected);
+    }
+    std::vector<std::uint8_t> small(modToUTF8::EncodeRoom(3) - 1);
+    EXPECT_THROW(StringToUTF8(AnsiText{"abc"}, std::span<std::uint8_t>(small)), std::length_error);
+}
+
 TEST(EncodesLine, ReusesTheResultWithoutKeepingOldBytes)
 {
     ByteArray bytes;
@@ -116,6 +134,49 @@ TEST(Stream, PutsTheByteOrderMarkInFrontOfTextAndReadsItBack)
     EXPECT_EQ(ToHex({reinterpret_cast<const char*>(rest.data()), rest.size()}), "C3 BC 61 0D 0A");
     EXPECT_TRUE(s.Read(modToUTF8::adReadAll).empty());
     s.Close();
+}
+
+// With a room, the mark is kept apart and the rest viewed in the room;
+// reads across the two and later writes still see one stream.
+TEST(Stream, InARoomReadsAndWritesAsOneStream)
+{
+    const auto hex = [](std::span<const std::uint8_t> b) {
+        return ToHex({reinterpret_cast<const char*>(b.data()), b.size()});
+    };
+    const auto opened = [](modToUTF8::Stream& s, std::span<std::uint8_t> room) {
+        s.UseRoom(room);
+        s.SetMode(modToUTF8::adModeReadWrite);
+        s.SetType(modToUTF8::adTypeText);
+        s.Open();
+        s.WriteText(AnsiText{"\xFC"}, modToUTF8::adWriteLine); // ü CR LF
+        s.SetPosition(0);
+        s.SetType(modToUTF8::adTypeBinary);
+    };
+    std::vector<std::uint8_t> room(100, 0);
+    {
+        modToUTF8::Stream s;
+        opened(s, room);
+        EXPECT_EQ(hex(s.Read(3)), "EF BB BF");
+        const auto rest = s.Read(modToUTF8::adReadAll);
+        EXPECT_EQ(rest.data(), room.data());
+        EXPECT_EQ(hex(rest), "C3 BC 0D 0A");
+    }
+    {
+        modToUTF8::Stream s;
+        opened(s, room);
+        EXPECT_EQ(hex(s.Read(2)), "EF BB");
+        EXPECT_EQ(hex(s.Read(modToUTF8::adReadAll)), "BF C3 BC 0D 0A");
+    }
+    {
+        modToUTF8::Stream s;
+        opened(s, room);
+        s.SetType(modToUTF8::adTypeText);
+        s.SetPosition(s.Size());
+        s.WriteText(u"a");
+        s.SetPosition(0);
+        s.SetType(modToUTF8::adTypeBinary);
+        EXPECT_EQ(hex(s.Read(modToUTF8::adReadAll)), "EF BB BF C3 BC 0D 0A 61");
+    }
 }
 
 TEST(Stream, GrowsPastItsInlineBufferKeepingTheBytes)

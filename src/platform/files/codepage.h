@@ -3,10 +3,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
 using CodePage = std::array<char16_t, 256>;
+
+// Text held as its ANSI bytes: each byte is one character, the one the ANSI
+// code page gives it. Lines read from a file stay in this form until they
+// are encoded, which saves a decoding step.
+struct AnsiText {
+    std::string_view bytes;
+};
 
 // Windows-1252, all 256 bytes. The five bytes it leaves undefined (81, 8D,
 // 8F, 90, 9D) decode to the C1 controls of the same value, as Windows does.

@@ -28,6 +28,35 @@ namespace {
 // per-line writes of the converter cost no system call each.
 constexpr std::size_t kBufferSize = 256 * 1024;
 
+// In front of the buffer: room for the start of a line carried over from
+// the previous fill, so that a viewed line part stays in one piece.
+constexpr std::size_t kCarryRoom = kLineViewMax;
+
+// Behind the buffer: bytes a caller may read past the end of a view.
+constexpr std::size_t kTailRoom = 64;
+
+// Reads and writes start page-aligned: the system copies between its page
+// cache and a buffer aligned like it several times faster.
+constexpr std::size_t kBufferAlign = 4096;
+static_assert(kCarryRoom % kBufferAlign == 0);
+
+struct BufferDeleter {
+    void operator()(std::uint8_t* p) const noexcept
+    {
+        ::operator delete[](p, std::align_val_t{kBufferAlign});
+    }
+};
+
+using Buffer = std::unique_ptr<std::uint8_t[], BufferDeleter>;
+
+Buffer NewBuffer()
+{
+    constexpr std::size_t size = kCarryRoom + kBufferSize + kTailRoom;
+    auto* p = static_cast<std::uint8_t*>(::operator new[](size, std::align_val_t{kBufferAlign}));
+    std::memset(p + size - kTailRoom, 0, kTailRoom);
+    return Buffer(p);
+}
+
 enum class Mode { TextInput, BinaryRead, BinaryWrite };
 
 // --- The operating system's file calls, the only platform-specific part. ---
@@ -135,9 +164,15 @@ struct OpenFile {
     int fd = -1;
     Mode mode = Mode::TextInput;
     fs::path path;
-    std::unique_ptr<std::uint8_t[]> buf{new std::uint8_t[kBufferSize]};
-    std::size_t begin = 0; // reading: next unread byte of buf
-    std::size_t end = 0;   // reading: end of valid bytes; writing: bytes pending
+    Buffer buf = NewBuffer();
+    // Offsets into buf. Reading: the unread bytes are [begin, end); fills
+    // land at kCarryRoom, a carried line start lies in front of it.
+    // Writing: the bytes [kCarryRoom, end) are pending.
+    std::size_t begin = kCarryRoom;
+    std::size_t end = kCarryRoom;
+    bool skipLf = false; // a line ended in CR as the last byte read
+
+    std::uint8_t* At(std::size_t offset) const noexcept { return buf.get() + offset; }
 };
 
 std::array<std::unique_ptr<OpenFile>, kMaxHandle + 1> g_files;
@@ -184,17 +219,67 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
     slot = std::move(f);
 }
 
-// Refills the read buffer; false at the end of the file.
-bool Fill(OpenFile& f)
+// Reads up to `n` more bytes behind f.end; returns how many came.
+std::size_t ReadMore(OpenFile& f, std::size_t n)
 {
-    if (f.begin < f.end)
-        return true;
-    const os::Ssize got = os::Read(f.fd, f.buf.get(), kBufferSize);
+    const os::Ssize got = os::Read(f.fd, f.At(f.end), n);
     if (got < 0)
         RaiseErrno(errno, f.path);
-    f.begin = 0;
-    f.end = static_cast<std::size_t>(got);
-    return got > 0;
+    f.end += static_cast<std::size_t>(got);
+    std::memset(f.At(f.end), 0, 2); // the bytes behind a view are read
+    return static_cast<std::size_t>(got);
+}
+
+// Fill's slow path.
+bool Refill(OpenFile& f)
+{
+    for (;;) {
+        if (f.begin == f.end) {
+            f.begin = f.end = kCarryRoom;
+            if (ReadMore(f, kBufferSize) == 0) {
+                f.skipLf = false;
+                return false;
+            }
+        }
+        if (!f.skipLf)
+            return true;
+        f.skipLf = false;
+        if (*f.At(f.begin) == '\n')
+            ++f.begin;
+    }
+}
+
+// Makes sure an unread byte is buffered, refilling the buffer when none is
+// left, and consumes the LF of a CR LF that the previous fill split; false
+// at the end of the file.
+inline bool Fill(OpenFile& f)
+{
+    return (f.begin < f.end && !f.skipLf) || Refill(f);
+}
+
+// After the CR that ended a line: a LF right behind it belongs to the line
+// break, consumed now when it is buffered, else by the next Fill.
+void SkipLfAfterCr(OpenFile& f)
+{
+    if (f.begin == f.end)
+        f.skipLf = true;
+    else if (*f.At(f.begin) == '\n')
+        ++f.begin;
+}
+
+// Moves the `f.end - f.begin` (at most kCarryRoom) unread bytes in front of
+// the buffer and reads behind them until more than `want` are buffered or
+// the file ends. Returns false when it ended.
+bool Carry(OpenFile& f, std::size_t want)
+{
+    const std::size_t n = f.end - f.begin;
+    std::memmove(f.At(kCarryRoom - n), f.At(f.begin), n);
+    f.begin = kCarryRoom - n;
+    f.end = kCarryRoom;
+    while (f.end - f.begin <= want)
+        if (ReadMore(f, kCarryRoom + kBufferSize - f.end) == 0)
+            return false;
+    return true;
 }
 
 void WriteAll(OpenFile& f, const std::uint8_t* data, std::size_t n)
@@ -212,11 +297,11 @@ void WriteAll(OpenFile& f, const std::uint8_t* data, std::size_t n)
 
 void Flush(OpenFile& f)
 {
-    if (f.mode != Mode::BinaryWrite || f.end == 0)
+    if (f.mode != Mode::BinaryWrite || f.end == kCarryRoom)
         return;
-    const std::size_t n = f.end;
-    f.end = 0; // a failed flush is not retried on close
-    WriteAll(f, f.buf.get(), n);
+    const std::size_t n = f.end - kCarryRoom;
+    f.end = kCarryRoom; // a failed flush is not retried on close
+    WriteAll(f, f.At(kCarryRoom), n);
 }
 
 } // namespace
@@ -283,7 +368,7 @@ template <class Take> bool ScanLine(OpenFile& f, std::size_t maxChars, Take take
     while (taken < maxChars) {
         if (!Fill(f))
             return true;
-        const std::uint8_t* from = f.buf.get() + f.begin;
+        const std::uint8_t* from = f.At(f.begin);
         const std::size_t avail = std::min(f.end - f.begin, maxChars - taken);
         const void* cr = std::memchr(from, '\r', avail);
         if (!cr) {
@@ -295,18 +380,16 @@ template <class Take> bool ScanLine(OpenFile& f, std::size_t maxChars, Take take
         const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - from);
         take(from, n);
         f.begin += n + 1;
-        if (Fill(f) && f.buf[f.begin] == '\n')
-            ++f.begin;
+        SkipLfAfterCr(f);
         return true;
     }
     // Full: the line goes on unless its CR (or the end) comes right here.
     if (!Fill(f))
         return true;
-    if (f.buf[f.begin] != '\r')
+    if (*f.At(f.begin) != '\r')
         return false;
     ++f.begin;
-    if (Fill(f) && f.buf[f.begin] == '\n')
-        ++f.begin;
+    SkipLfAfterCr(f);
     return true;
 }
 
@@ -317,7 +400,7 @@ template <class Take> std::size_t ReadBlock(OpenFile& f, std::size_t size, Take 
     std::size_t done = 0;
     while (done < size && Fill(f)) {
         const std::size_t n = std::min(f.end - f.begin, size - done);
-        take(f.buf.get() + f.begin, n, done);
+        take(f.At(f.begin), n, done);
         f.begin += n;
         done += n;
     }
@@ -334,6 +417,49 @@ bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars)
         part.resize(old + n);
         DecodeAnsi(p, n, part.data() + old);
     });
+}
+
+bool ReadLineView(Handle h, AnsiText& part, std::size_t maxChars)
+{
+    OpenFile& f = Reading(h);
+    maxChars = std::clamp<std::size_t>(maxChars, 1, kLineViewMax);
+    part = {};
+    if (!Fill(f))
+        return true;
+    // One byte beyond the part must be buffered to tell whether the line
+    // ends right there; a line start that the buffer cuts is carried over.
+    bool more = true;
+    if (f.end - f.begin <= maxChars && !std::memchr(f.At(f.begin), '\r', f.end - f.begin))
+        more = Carry(f, maxChars);
+    const char* from = reinterpret_cast<const char*>(f.At(f.begin));
+    const std::size_t avail = std::min(f.end - f.begin, maxChars);
+    if (const void* cr = std::memchr(from, '\r', avail)) {
+        const auto n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+        part.bytes = {from, n};
+        f.begin += n + 1;
+        SkipLfAfterCr(f);
+        return true;
+    }
+    part.bytes = {from, avail};
+    f.begin += avail;
+    if (!more && f.begin == f.end)
+        return true; // the file ends with this part
+    if (*f.At(f.begin) != '\r')
+        return false;
+    ++f.begin;
+    SkipLfAfterCr(f);
+    return true;
+}
+
+std::span<const std::uint8_t> ReadBytesView(Handle h, std::size_t maxBytes)
+{
+    OpenFile& f = Reading(h);
+    if (maxBytes == 0 || !Fill(f))
+        return {};
+    const std::size_t n = std::min(f.end - f.begin, maxBytes);
+    const std::span<const std::uint8_t> bytes(f.At(f.begin), n);
+    f.begin += n;
+    return bytes;
 }
 
 bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars)
@@ -377,14 +503,33 @@ void WriteBytes(Handle h, std::span<const std::uint8_t> bytes)
     OpenFile& f = Get(h);
     if (f.mode != Mode::BinaryWrite)
         Raise(errBadFileMode);
-    if (f.end + bytes.size() > kBufferSize)
+    if (bytes.empty())
+        return; // nothing to copy, maybe not even a pointer
+    // Bytes put straight into the room that WriteRoom gave are in place.
+    if (bytes.data() == f.At(f.end) && bytes.size() <= kCarryRoom + kBufferSize - f.end) {
+        f.end += bytes.size();
+        return;
+    }
+    if (f.end - kCarryRoom + bytes.size() > kBufferSize)
         Flush(f);
     if (bytes.size() >= kBufferSize) {
         WriteAll(f, bytes.data(), bytes.size());
         return;
     }
-    std::memcpy(f.buf.get() + f.end, bytes.data(), bytes.size());
+    std::memmove(f.At(f.end), bytes.data(), bytes.size()); // they may lie in the room
     f.end += bytes.size();
+}
+
+std::span<std::uint8_t> WriteRoom(Handle h, std::size_t size)
+{
+    OpenFile& f = Get(h);
+    if (f.mode != Mode::BinaryWrite)
+        Raise(errBadFileMode);
+    if (size > kWriteRoomMax)
+        return {};
+    if (f.end - kCarryRoom + size > kBufferSize)
+        Flush(f);
+    return {f.At(f.end), size};
 }
 
 std::int64_t LengthOf(Handle h)
@@ -394,7 +539,7 @@ std::int64_t LengthOf(Handle h)
     if (!os::Length(f.fd, len))
         RaiseErrno(errno, f.path);
     if (f.mode == Mode::BinaryWrite)
-        len = std::max<std::int64_t>(len, static_cast<std::int64_t>(f.end));
+        len = std::max<std::int64_t>(len, static_cast<std::int64_t>(f.end - kCarryRoom));
     return len;
 }
 

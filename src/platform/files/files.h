@@ -5,6 +5,7 @@
 // platform::Error with a classic error number. Single-threaded, like the
 // program that uses it.
 
+#include "platform/files/codepage.h"
 #include "platform/files/error.h"
 
 #include <cstddef>
@@ -58,7 +59,16 @@ bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars);
 // callers that encode them straight on; no decoding step.
 bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars);
 
-// Reads the next buffer.size() bytes, decoded, into `buffer`. Returns how
+// The longest part that ReadLineView hands out.
+inline constexpr std::size_t kLineViewMax = 16 * 1024;
+
+// As ReadLinePart, without copying: `part` views at most `maxChars` (and at
+// most kLineViewMax) characters of the current line in the file's buffer,
+// valid until the next call on `h`. The two bytes behind the view can be
+// read; where the line ended in CR LF they are that CR and LF.
+bool ReadLineView(Handle h, AnsiText& part, std::size_t maxChars);
+
+// Reads the next bytes.size() bytes, decoded, into `buffer`. Returns how
 // many characters were read: fewer only where the file ends first.
 // Throws: 52, 54, 57.
 std::size_t ReadText(Handle h, std::u16string& buffer);
@@ -67,9 +77,23 @@ std::size_t ReadText(Handle h, std::u16string& buffer);
 // read: fewer only where the file ends first. Throws: 52, 54, 57.
 std::size_t ReadBytes(Handle h, std::span<std::uint8_t> bytes);
 
+// The next bytes (at least one, at most `maxBytes`; none at the end of the
+// file) without copying, as a view into the file's buffer, valid until the
+// next call on `h`. Throws as ReadBytes.
+std::span<const std::uint8_t> ReadBytesView(Handle h, std::size_t maxBytes);
+
 // Writes exactly `bytes` at the current position and moves past them.
 // Throws: 52, 54 (not open for writing), 61 disk full, 57.
 void WriteBytes(Handle h, std::span<const std::uint8_t> bytes);
+
+// The largest room that WriteRoom gives.
+inline constexpr std::size_t kWriteRoomMax = 64 * 1024;
+
+// Room for `size` bytes at the write position of `h`, in its buffer, for a
+// caller that builds its bytes in place: WriteBytes with bytes that start
+// there copies nothing. Valid until the next call on `h`; empty for a size
+// above kWriteRoomMax. Throws as WriteBytes (pending bytes may be written).
+std::span<std::uint8_t> WriteRoom(Handle h, std::size_t size);
 
 // Length of the open file in bytes. Throws: 52, 57.
 std::int64_t LengthOf(Handle h);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -199,6 +201,17 @@ TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
     platform::ReadLine(h, line);
     EXPECT_EQ(line, u"b");
     EXPECT_TRUE(platform::AtEnd(h));
+
+    // A view ends at the CR; the LF is taken by the next fill.
+    const auto v = OpenText(bytes);
+    platform::AnsiText part;
+    std::size_t length = 0;
+    while (!platform::ReadLineView(v, part, 4096))
+        length += part.bytes.size();
+    EXPECT_EQ(length + part.bytes.size(), kBuffer - 1);
+    EXPECT_TRUE(platform::ReadLineView(v, part, 4096));
+    EXPECT_EQ(part.bytes, "b");
+    EXPECT_TRUE(platform::AtEnd(v));
 }
 
 TEST_F(Files, ReadingPastTheEndFails)
@@ -230,12 +243,84 @@ TEST_P(ReadsLineParts, OfAtMostMaxCharacters)
     }
     EXPECT_EQ(parts, GetParam().parts);
 
-    // The decoding form splits the same way.
+    // The decoding form and the view split the same way.
     const auto w = OpenText(GetParam().text);
+    const auto v = OpenText(GetParam().text);
+    platform::AnsiText view;
     for (const auto& [bytes, ended] : GetParam().parts) {
         EXPECT_EQ(platform::ReadLinePart(w, wide, GetParam().max), ended);
         EXPECT_EQ(wide, std::u16string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(platform::ReadLineView(v, view, GetParam().max), ended);
+        EXPECT_EQ(view.bytes, bytes);
     }
+    EXPECT_TRUE(platform::AtEnd(v));
+}
+
+// Lines of every length around the buffer's fills, ending in CR LF, CR or
+// the file's end, with LFs inside: the views split as the copies do, and a
+// view of a line that ended in CR LF has that CR LF right behind it.
+TEST_F(Files, LineViewsAcrossBufferFillsSplitAsCopiesDo)
+{
+    std::minstd_rand rng(7);
+    std::string bytes;
+    while (bytes.size() < 3 * kBuffer) {
+        // Every tenth line puts its break right at a fill's end.
+        const std::size_t next = (bytes.size() / kBuffer + 1) * kBuffer;
+        std::size_t n = rng() % 9000;
+        if (rng() % 10 == 0 && next - bytes.size() < 9000)
+            n = next - bytes.size() - 1 + rng() % 3 - 1;
+        for (std::size_t i = 0; i < n; ++i)
+            bytes += rng() % 50 == 0 ? '\n' : static_cast<char>('a' + rng() % 26);
+        bytes += rng() % 4 == 0 ? "\r" : "\r\n";
+    }
+    bytes += "Ende"; // no final break
+    for (const std::size_t max : {std::size_t{4096}, platform::kLineViewMax}) {
+        const auto copy = OpenText(bytes);
+        const auto view = OpenText(bytes);
+        std::string part;
+        platform::AnsiText seen;
+        std::size_t at = 0; // where the next part starts in `bytes`
+        while (!platform::AtEnd(copy)) {
+            ASSERT_FALSE(platform::AtEnd(view)) << at;
+            const bool ended = platform::ReadLinePart(copy, part, max);
+            ASSERT_EQ(platform::ReadLineView(view, seen, max), ended) << at;
+            ASSERT_EQ(seen.bytes, part) << at;
+            at += part.size();
+            if (ended && bytes.compare(at, 2, "\r\n") == 0) {
+                ASSERT_EQ(std::string_view(seen.bytes.data() + seen.bytes.size(), 2), "\r\n") << at;
+            }
+            if (ended && at < bytes.size())
+                at += bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+        }
+        EXPECT_TRUE(platform::AtEnd(view));
+        EXPECT_EQ(at, bytes.size());
+    }
+}
+
+TEST_F(Files, ALineViewIsAtMostTheLongestPart)
+{
+    const auto h = OpenText(std::string(platform::kLineViewMax + 5, 'x'));
+    platform::AnsiText part;
+    EXPECT_FALSE(platform::ReadLineView(h, part, 1 << 30));
+    EXPECT_EQ(part.bytes.size(), platform::kLineViewMax);
+    EXPECT_TRUE(platform::ReadLineView(h, part, 1 << 30));
+    EXPECT_EQ(part.bytes, "xxxxx");
+}
+
+TEST_F(Files, ByteViewsGiveTheNextBytesInPiecesUpToTheEnd)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < 2 * kBuffer + 77; ++i)
+        bytes += static_cast<char>(i * 7);
+    const auto h = OpenText(bytes);
+    std::string seen;
+    for (auto v = platform::ReadBytesView(h, 5000); !v.empty();
+         v = platform::ReadBytesView(h, 5000)) {
+        ASSERT_LE(v.size(), 5000u);
+        seen.append(reinterpret_cast<const char*>(v.data()), v.size());
+    }
+    EXPECT_EQ(seen, bytes);
+    EXPECT_TRUE(platform::ReadBytesView(h, 5000).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,6 +362,26 @@ TEST_F(Files, WritesExactlyTheBytesFromTheFirstByteWithoutShortening)
     platform::Close(1);
     EXPECT_EQ(platform::FileLength(dir / "neu"), static_cast<std::int64_t>(big.size() + 2));
     EXPECT_EQ(ReadFile(dir / "neu").substr(0, 3), FromHex("00 0A C3"));
+}
+
+// Bytes built in the write room are written in place, in order with bytes
+// written from elsewhere, also when the room makes the buffer go out.
+TEST_F(Files, BytesBuiltInTheWriteRoomAreWrittenInOrder)
+{
+    platform::OpenBinaryWrite(dir / "neu", 1);
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = "Zeile " + std::to_string(i) + std::string(i * 7, 'x');
+        const auto room = platform::WriteRoom(1, 3 * line.size() + 64);
+        ASSERT_EQ(room.size(), 3 * line.size() + 64);
+        std::copy(line.begin(), line.end(), room.begin());
+        platform::WriteBytes(1, room.first(line.size()));
+        platform::WriteBytes(1, std::vector<std::uint8_t>{'\r', '\n'});
+        expected += line + "\r\n";
+    }
+    EXPECT_TRUE(platform::WriteRoom(1, platform::kWriteRoomMax + 1).empty());
+    platform::Close(1);
+    EXPECT_EQ(ReadFile(dir / "neu"), expected);
 }
 
 TEST_F(Files, LengthsOfOpenAndNamedFiles)

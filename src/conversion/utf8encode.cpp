@@ -1,0 +1,154 @@
+#include "conversion/utf8encode.h"
+
+#include "conversion/utf8encode_routines.h"
+#include "platform/files/cpu.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace modToUTF8 {
+
+namespace encode {
+
+namespace {
+
+AnsiTables MakeTables()
+{
+    AnsiTables t{};
+    const platform::CodePage& cp = platform::AnsiCodePage();
+    t.latin1 = true;
+    for (std::size_t b = 0; b < 256; ++b) {
+        std::uint8_t bytes[4 + kEncodeSlack] = {};
+        const char16_t* c = &cp[b];
+        const auto n = static_cast<std::uint8_t>(EncodeU16Plain(c, c + 1, bytes) - bytes);
+        std::memcpy(t.utf8[b], bytes, 3);
+        t.utf8[b][3] = n;
+        if ((b < 0x80 || b >= 0xA0) && cp[b] != b)
+            t.latin1 = false;
+    }
+    for (std::size_t i = 0; i < 32; ++i) {
+        const auto& e = t.utf8[0x80 + i];
+        t.first[i] = e[0];
+        t.second[i] = e[1];
+        t.third[i] = e[2];
+        t.length[i] = e[3];
+    }
+    return t;
+}
+
+inline std::uint8_t* Put(const AnsiTables& t, std::uint8_t byte, std::uint8_t* out) noexcept
+{
+    const auto& e = t.utf8[byte];
+    std::memcpy(out, e, 4); // the length lands beyond, in the slack
+    return out + e[3];
+}
+
+} // namespace
+
+const AnsiTables& Tables() noexcept
+{
+    static const AnsiTables tables = MakeTables();
+    return tables;
+}
+
+std::uint8_t* EncodeAnsiPlain(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept
+{
+    const AnsiTables& t = Tables();
+    const std::uint8_t* const end = in + n;
+    while (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if ((word & 0x8080808080808080u) == 0) { // eight ASCII bytes stay as they are
+            std::memcpy(out, &word, 8);
+            in += 8;
+            out += 8;
+            continue;
+        }
+        for (const std::uint8_t* stop = in + 8; in < stop; ++in)
+            out = Put(t, *in, out);
+    }
+    for (; in < end; ++in)
+        out = Put(t, *in, out);
+    return out;
+}
+
+std::uint8_t* EncodeU16Plain(const char16_t* p, const char16_t* end, std::uint8_t* out) noexcept
+{
+    while (p < end) {
+        if (*p < 0x80)
+            *out++ = static_cast<std::uint8_t>(*p++);
+        else
+            out = PutNonAscii(p, end, out);
+    }
+    return out;
+}
+
+} // namespace encode
+
+namespace {
+
+using U16Encoder = std::uint8_t* (*)(const char16_t*, const char16_t*, std::uint8_t*) noexcept;
+
+struct Choice {
+    std::vector<AnsiEncoderInfo> ansi;
+    U16Encoder u16;
+};
+
+Choice Choose()
+{
+    Choice c{{{"plain", encode::EncodeAnsiPlain}}, encode::EncodeU16Plain};
+    [[maybe_unused]] const bool latin1 = encode::Tables().latin1;
+#if defined(ZF_ENCODE_X86)
+    c.ansi.push_back({"sse2", encode::EncodeAnsiSse2});
+    c.u16 = encode::EncodeU16Sse2;
+    if (latin1 && platform::HasAvx2())
+        c.ansi.push_back({"avx2", encode::EncodeAnsiAvx2});
+#elif defined(ZF_ENCODE_NEON)
+    if (latin1)
+        c.ansi.push_back({"neon", encode::EncodeAnsiNeon});
+#endif
+    return c;
+}
+
+const Choice& Chosen()
+{
+    static const Choice choice = Choose();
+    return choice;
+}
+
+} // namespace
+
+std::span<const AnsiEncoderInfo> AnsiEncoders()
+{
+    return Chosen().ansi;
+}
+
+std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept
+{
+    return Chosen().u16(text.data(), text.data() + text.size(), out);
+}
+
+namespace {
+
+// The encoder EncodeUTF8 calls: first one that looks the choice up and puts
+// it here, so that later calls cost one load.
+std::uint8_t* Resolve(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
+std::atomic<AnsiEncoder> g_ansi{Resolve};
+
+std::uint8_t* Resolve(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept
+{
+    const AnsiEncoder chosen = Chosen().ansi.back().encode;
+    g_ansi.store(chosen, std::memory_order_relaxed);
+    return chosen(in, n, out);
+}
+
+} // namespace
+
+std::uint8_t* EncodeUTF8(AnsiText text, std::uint8_t* out) noexcept
+{
+    return g_ansi.load(std::memory_order_relaxed)(
+        reinterpret_cast<const std::uint8_t*>(text.bytes.data()), text.bytes.size(), out);
+}
+
+} // namespace modToUTF8

@@ -1,0 +1,203 @@
+// The AVX2 routine, built with AVX2 enabled and run only where the processor
+// has it. Thirty-two bytes without 80-9F expand to pairs (C2/C3 and the
+// byte, or the ASCII byte alone) that shuffles pack; ASCII takes this path
+// too, as a test of its own took the wrong branch too often on text with a
+// high byte every few words. A block holding 80-9F is done in halves of
+// sixteen: their forms are looked up in registers, every byte is spread to
+// a slot of three and the slots are packed.
+// Only the code's own plain arrays are used here (see AnsiTables).
+
+#include "conversion/utf8encode_routines.h"
+
+#include <cstring>
+
+#include <immintrin.h>
+
+namespace modToUTF8::encode {
+
+namespace {
+
+struct alignas(16) Shuffle {
+    std::uint8_t index[16];
+};
+
+struct Masks {
+    Shuffle pairs[256]; // by the high bytes of eight: keep each first, a second where high
+    std::uint8_t pairsLength[256];
+    // By the lengths of four forms, less one, as a number to base 3 (the
+    // first lowest): keep each first byte, a second and a third where long.
+    Shuffle slots[81];
+    std::uint8_t slotsLength[81];
+    Shuffle tail[16]; // tail[k]: the last k of sixteen bytes to the front, zeros behind
+};
+
+constexpr Masks MakeMasks()
+{
+    Masks m{};
+    for (unsigned high = 0; high < 256; ++high) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            m.pairs[high].index[n++] = static_cast<std::uint8_t>(2 * i);
+            if ((high >> i) & 1)
+                m.pairs[high].index[n++] = static_cast<std::uint8_t>(2 * i + 1);
+        }
+        m.pairsLength[high] = static_cast<std::uint8_t>(n);
+        for (; n < 16; ++n)
+            m.pairs[high].index[n] = 0x80;
+    }
+    for (unsigned lengths = 0; lengths < 81; ++lengths) {
+        unsigned n = 0;
+        for (unsigned i = 0, rest = lengths; i < 4; ++i, rest /= 3)
+            for (unsigned k = 0; k <= rest % 3; ++k)
+                m.slots[lengths].index[n++] = static_cast<std::uint8_t>(4 * i + k);
+        m.slotsLength[lengths] = static_cast<std::uint8_t>(n);
+        for (; n < 16; ++n)
+            m.slots[lengths].index[n] = 0x80;
+    }
+    for (unsigned k = 0; k < 16; ++k)
+        for (unsigned i = 0; i < 16; ++i)
+            m.tail[k].index[i] = i < k ? static_cast<std::uint8_t>(16 - k + i) : 0x80;
+    return m;
+}
+
+constexpr Masks kMasks = MakeMasks();
+
+inline __m128i Load(const void* p) noexcept
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+inline void Store(void* p, __m128i v) noexcept
+{
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+
+inline __m128i Bytes(int b) noexcept
+{
+    return _mm_set1_epi8(static_cast<char>(b));
+}
+
+inline std::uint8_t* Pack(__m128i v, const Shuffle& s, unsigned length, std::uint8_t* out) noexcept
+{
+    Store(out, _mm_shuffle_epi8(v, Load(s.index)));
+    return out + length;
+}
+
+// Encodes sixteen bytes `v` whose top bits are `high`.
+inline std::uint8_t* Block(const AnsiTables& t, __m128i v, unsigned high,
+                           std::uint8_t* out) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i isHigh = _mm_cmpgt_epi8(zero, v);
+    // A0-BF lead with C2, C0-FF with C3; the second byte is the byte with
+    // bit 6 cleared.
+    const __m128i lead = _mm_sub_epi8(Bytes(0xC2), _mm_cmpgt_epi8(v, Bytes(0xBF)));
+    __m128i first = _mm_blendv_epi8(v, lead, isHigh);
+    __m128i second = _mm_and_si128(v, Bytes(0xBF));
+    const __m128i c1 = _mm_cmpeq_epi8(_mm_and_si128(v, Bytes(0xE0)), Bytes(0x80));
+    if (_mm_testz_si128(c1, c1)) {
+        const unsigned a = high & 0xFF, b = high >> 8;
+        out = Pack(_mm_unpacklo_epi8(first, second), kMasks.pairs[a], kMasks.pairsLength[a], out);
+        return Pack(_mm_unpackhi_epi8(first, second), kMasks.pairs[b], kMasks.pairsLength[b], out);
+    }
+    const __m128i low4 = _mm_and_si128(v, Bytes(0x0F));
+    const __m128i upper = _mm_cmpeq_epi8(_mm_and_si128(v, Bytes(0x10)), Bytes(0x10));
+    const auto look = [&](const std::uint8_t* table) {
+        return _mm_blendv_epi8(_mm_shuffle_epi8(Load(table), low4),
+                               _mm_shuffle_epi8(Load(table + 16), low4), upper);
+    };
+    first = _mm_blendv_epi8(first, look(t.first), c1);
+    second = _mm_blendv_epi8(second, look(t.second), c1);
+    const __m128i third = look(t.third);
+    const __m128i length = _mm_blendv_epi8(_mm_sub_epi8(Bytes(1), isHigh), look(t.length), c1);
+    // Each slot's table row: its four lengths less one, to base 3.
+    const __m128i rows = _mm_madd_epi16(
+        _mm_maddubs_epi16(_mm_sub_epi8(length, Bytes(1)), _mm_set1_epi16(3 << 8 | 1)),
+        _mm_set1_epi32(9 << 16 | 1));
+    const unsigned row[4] = {static_cast<unsigned>(_mm_cvtsi128_si32(rows)),
+                             static_cast<unsigned>(_mm_extract_epi32(rows, 1)),
+                             static_cast<unsigned>(_mm_extract_epi32(rows, 2)),
+                             static_cast<unsigned>(_mm_extract_epi32(rows, 3))};
+    const __m128i lo = _mm_unpacklo_epi8(first, second);
+    const __m128i hi = _mm_unpackhi_epi8(first, second);
+    const __m128i thirdLo = _mm_unpacklo_epi8(third, zero);
+    const __m128i thirdHi = _mm_unpackhi_epi8(third, zero);
+    const __m128i slots[4] = {_mm_unpacklo_epi16(lo, thirdLo), _mm_unpackhi_epi16(lo, thirdLo),
+                              _mm_unpacklo_epi16(hi, thirdHi), _mm_unpackhi_epi16(hi, thirdHi)};
+    for (unsigned g = 0; g < 4; ++g)
+        out = Pack(slots[g], kMasks.slots[row[g]], kMasks.slotsLength[row[g]], out);
+    return out;
+}
+
+// Thirty-two bytes at once where none is in 80-9F: the pairs of both lanes
+// packed by one shuffle each.
+inline std::uint8_t* Block32(const AnsiTables& t, __m256i v, std::uint8_t* out) noexcept
+{
+    const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
+    const __m256i c1 =
+        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xE0))),
+                          _mm256_set1_epi8(static_cast<char>(0x80)));
+    if (!_mm256_testz_si256(c1, c1)) {
+        out = Block(t, _mm256_castsi256_si128(v), high & 0xFFFF, out);
+        return Block(t, _mm256_extracti128_si256(v, 1), high >> 16, out);
+    }
+    const __m256i isHigh = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
+    const __m256i lead =
+        _mm256_sub_epi8(_mm256_set1_epi8(static_cast<char>(0xC2)),
+                        _mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(0xBF))));
+    const __m256i first = _mm256_blendv_epi8(v, lead, isHigh);
+    const __m256i second = _mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xBF)));
+    // Lane by lane: lo holds the pairs of bytes 0-7 and 16-23, hi of 8-15 and 24-31.
+    const __m256i lo = _mm256_unpacklo_epi8(first, second);
+    const __m256i hi = _mm256_unpackhi_epi8(first, second);
+    const unsigned m0 = high & 0xFF, m1 = (high >> 8) & 0xFF, m2 = (high >> 16) & 0xFF,
+                   m3 = high >> 24;
+    const auto both = [](const Shuffle& a, const Shuffle& b) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(Load(a.index)), Load(b.index), 1);
+    };
+    const __m256i a = _mm256_shuffle_epi8(lo, both(kMasks.pairs[m0], kMasks.pairs[m2]));
+    const __m256i b = _mm256_shuffle_epi8(hi, both(kMasks.pairs[m1], kMasks.pairs[m3]));
+    Store(out, _mm256_castsi256_si128(a));
+    out += kMasks.pairsLength[m0];
+    Store(out, _mm256_castsi256_si128(b));
+    out += kMasks.pairsLength[m1];
+    Store(out, _mm256_extracti128_si256(a, 1));
+    out += kMasks.pairsLength[m2];
+    Store(out, _mm256_extracti128_si256(b, 1));
+    return out + kMasks.pairsLength[m3];
+}
+
+inline unsigned High(__m128i v) noexcept
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+
+} // namespace
+
+std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t* out) noexcept
+{
+    const AnsiTables& k = Tables();
+    const std::uint8_t* const end = p + n;
+    for (; end - p >= 32; p += 32)
+        out = Block32(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), out);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = Load(p);
+        out = Block(k, v, High(v), out);
+    }
+    const auto left = static_cast<std::size_t>(end - p);
+    if (left == 0)
+        return out;
+    // The tail as a block of its own, zeros behind it: they come out as one
+    // byte each, at the end, and are taken back.
+    __m128i v;
+    if (n >= 16) {
+        v = _mm_shuffle_epi8(Load(end - 16), Load(kMasks.tail[left].index));
+    } else {
+        alignas(16) std::uint8_t bytes[16] = {};
+        std::memcpy(bytes, p, left);
+        v = Load(bytes);
+    }
+    return Block(k, v, High(v), out) - (16 - left);
+}
+
+} // namespace modToUTF8::encode
