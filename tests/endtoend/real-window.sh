@@ -22,6 +22,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FEHLER: $*" >&2
+    [[ -s $work/program.log ]] && sed 's/^/  Programm: /' "$work/program.log" >&2
     import -display "$DISPLAY" -window root "$out/failure.png" 2>/dev/null || true
     exit 1
 }
