@@ -35,6 +35,7 @@ using platform::FileListBox;
 using platform::Forms;
 using platform::MsgBoxRecorder;
 using testdrives::TestDrives;
+using testdrives::Texts;
 
 namespace {
 
@@ -44,14 +45,6 @@ void Touch(const QString& path)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("Stra\xDF"
                "e\r\n"); // "Straße" in Windows-1252
-}
-
-QStringList Texts(const QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
 }
 
 const QString kUnreachable = QStringLiteral(" ist nicht erreichbar");
@@ -163,7 +156,7 @@ void TstMainform::startsOnTheCurrentFolder()
     QCOMPARE(form->LastDrive(), QString("C: [System]"));
     QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
     QCOMPARE(Files()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
     QCOMPARE(Files()->ListIndex(), -1);
 
     form->ShowModeless();
@@ -176,13 +169,13 @@ void TstMainform::goesDownAndUpAFolder()
 {
     Open("Archiv");
     QCOMPARE(Folders()->Path(), Native("/C/Kunden/Archiv"));
-    QCOMPARE(Texts(Files()), QStringList({"alt.csv"}));
+    QCOMPARE(Texts(*Files()), QStringList({"alt.csv"}));
     QCOMPARE(QDir::currentPath(), top + "/C/Kunden/Archiv");
     QCOMPARE(DriveList()->Drive(), QString("C: [System]"));
 
     Open("Kunden");
     QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
     QCOMPARE(QDir::currentPath(), top + "/C/Kunden");
 }
 
@@ -191,12 +184,12 @@ void TstMainform::changesTheDrive()
     MsgBoxRecorder boxes;
     DriveList()->SetDrive("D: [Daten]");
     QCOMPARE(Folders()->Path(), Native("/D"));
-    QCOMPARE(Texts(Files()), QStringList({"export.txt"}));
+    QCOMPARE(Texts(*Files()), QStringList({"export.txt"}));
     QCOMPARE(QDir::currentPath(), top + "/D");
 
     DriveList()->SetDrive("C: [System]"); // back to the folder it had
     QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
     QVERIFY(boxes.Calls().empty());
     QCOMPARE(form->LastDrive(), QString("C: [System]"));
 }
@@ -215,7 +208,7 @@ void TstMainform::retryWhileTheDriveIsStillUnreachable()
     }
     QCOMPARE(DriveList()->Drive(), QString("C: [System]"));
     QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
 }
 
 void TstMainform::retryOnceTheDriveIsReachable()
@@ -235,7 +228,7 @@ void TstMainform::retryOnceTheDriveIsReachable()
     QCOMPARE(boxes, 1);
     QCOMPARE(DriveList()->Drive(), QString("E:"));
     QCOMPARE(Folders()->Path(), Native("/E"));
-    QCOMPARE(Texts(Files()), QStringList({"stick.csv"}));
+    QCOMPARE(Texts(*Files()), QStringList({"stick.csv"}));
 }
 
 void TstMainform::cancelGoesBackToTheStartDrive()
@@ -250,7 +243,7 @@ void TstMainform::cancelGoesBackToTheStartDrive()
     QCOMPARE(boxes.Calls().size(), std::size_t(1));
     QCOMPARE(DriveList()->Drive(), QString("C: [System]")); // not D:, the drive before
     QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
 }
 
 void TstMainform::otherFailuresAreReportedAndFallBack()
@@ -266,7 +259,7 @@ void TstMainform::otherFailuresAreReportedAndFallBack()
     QCOMPARE(boxes.Calls()[0].style, int(platform::StyleOKOnly));
     QCOMPARE(DriveList()->Drive(), QString("C: [System]"));
     QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
 }
 
 void TstMainform::aFolderThatCannotBeEnteredKeepsTheFiles()
@@ -291,7 +284,7 @@ void TstMainform::aFolderThatCannotBeEnteredKeepsTheFiles()
     QVERIFY(boxes.Calls().empty());
     QCOMPARE(Folders()->Path(), QDir::toNativeSeparators(locked));
     QCOMPARE(Files()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
     QCOMPARE(QDir::currentPath(), top + "/C/Kunden");
 #endif
 }
@@ -321,12 +314,12 @@ void TstMainform::aNewTargetAppearsOnlyWhenTheListIsFilledAgain()
     SelectFile("KUNDEN.TXT");
     QTest::mouseClick(Control<QPushButton>("cmdConverttoUTF8"), Qt::LeftButton);
     QVERIFY(QFile::exists(top + "/C/Kunden/KUNDEN-utf8.txt"));
-    QCOMPARE(Texts(Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
     QCOMPARE(Files()->ListIndex(), 1); // the selection stays too
 
     Open("Archiv");
     Open("Kunden");
-    QCOMPARE(Texts(Files()), QStringList({"KUNDEN-utf8.txt", "kunden.csv", "KUNDEN.TXT"}));
+    QCOMPARE(Texts(*Files()), QStringList({"KUNDEN-utf8.txt", "kunden.csv", "KUNDEN.TXT"}));
 }
 
 void TstMainform::doubleClickingAFileStartsNothing()

@@ -1,13 +1,15 @@
 #pragma once
 
-// A drive table for tests: drives are folders of the test's own, and any of
+// A drive table for tests of the file chooser: drives are folders of the test's own, and any of
 // them can be made unreachable and reachable again. Installs itself for its
 // lifetime.
 
 #include "platform/chooser/drives.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <vector>
@@ -64,5 +66,14 @@ private:
     std::vector<Entry> drives_;
     const platform::DriveTable* previous_;
 };
+
+// What a list of the chooser shows, top to bottom.
+inline QStringList Texts(const QListWidget& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.item(i)->text();
+    return texts;
+}
 
 } // namespace testdrives

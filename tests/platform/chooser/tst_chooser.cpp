@@ -21,6 +21,7 @@ using platform::DirListBox;
 using platform::DriveListBox;
 using platform::FileListBox;
 using testdrives::TestDrives;
+using testdrives::Texts;
 
 namespace {
 
@@ -28,14 +29,6 @@ void Touch(const QString& path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
-QStringList Texts(const QListWidget& list)
-{
-    QStringList texts;
-    for (int i = 0; i < list.count(); ++i)
-        texts << list.item(i)->text();
-    return texts;
 }
 
 // The number of the platform::Error that `statement` throws, 0 for none.
