@@ -3,15 +3,19 @@
 
 BUILD      := build
 SANITIZE   := build-sanitize
+FUZZ       := build-fuzz
+FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
 # Every Debian package the build, the tests and the benchmarks need, in one place.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
-            qt6-base-dev qt6-qpa-plugins fonts-dejavu-core time
+            qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
+            time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
+            clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize bench clean
+.PHONY: all deps configure build run test test-sanitize fuzz bench package clean
 
 all: build
 
@@ -34,11 +38,9 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program as it ships: the splash window first.
 run: build
-	@mkdir -p $(BUILD)/sample
-	@cp resources/samples/kunden.csv $(BUILD)/sample/kunden.csv
-	@echo "Beispiel: $(BUILD)/sample/kunden.csv (Windows-1252) wird umgewandelt."
-	$(BUILD)/bin/zeichenfluss-convert $(BUILD)/sample/kunden.csv
+	$(BUILD)/bin/zeichenfluss
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -48,8 +50,22 @@ test-sanitize: deps
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
 
+# A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
+package: build
+	cd $(BUILD) && cpack
+
+# The fuzzer works on a copy of the seed corpus, which stays as committed;
+# inputs that break the conversion land in $(FUZZ)/artifacts/.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build $(FUZZ) -j $(JOBS) --target convert_fuzz
+	rm -rf $(FUZZ)/corpus && mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
+	cp tests/fuzz/corpus/* $(FUZZ)/corpus/
+	$(FUZZ)/bin/convert_fuzz -max_total_time=$(FUZZ_TIME) -max_len=20000 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/corpus
+
 bench: build
 	bench/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE)
+	rm -rf $(BUILD) $(SANITIZE) $(FUZZ)

@@ -1,8 +1,12 @@
 // Throughput of the two per-line steps of the converter: encoding a line to
 // UTF-8 and reading a line from the file, in both text forms. Throughput
-// counts source bytes (one per character), so the two forms compare.
+// counts source bytes (one per character), so the two forms compare. Then
+// the check for a source that is UTF-8 already, on the files it reads to
+// their end, beside the whole converter on a file of the same size.
 
+#include "conversion/fileconverter.h"
 #include "conversion/lineencoder.h"
+#include "conversion/utf8check.h"
 #include "conversion/utf8encode.h"
 #include "platform/files/codepage.h"
 #include "platform/files/files.h"
@@ -72,14 +76,22 @@ void EncodeU16(benchmark::State& state, std::u16string text)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-// A file of CR LF lines in the temporary folder, removed at exit.
+// The UTF-8 bytes of `text`.
+std::string ToUtf8(std::u16string_view text)
+{
+    const modToUTF8::ByteArray bytes = modToUTF8::StringToUTF8(text);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A file of `record` and CR LF, again and again, in the temporary folder,
+// removed at exit.
 class LineFile {
 public:
-    LineFile()
+    explicit LineFile(const std::string& record)
         : path_(fs::temp_directory_path() /
                 ("zf-bench-" + std::to_string(std::random_device{}()) + ".csv"))
     {
-        const std::string line = ToAnsi(kLine) + "\r\n";
+        const std::string line = record + "\r\n";
         std::ofstream out(path_, std::ios::binary);
         for (std::size_t n = 0; n < kSize; n += line.size())
             out << line;
@@ -102,7 +114,21 @@ private:
 
 const LineFile& TheLineFile()
 {
-    static const LineFile file;
+    static const LineFile file(ToAnsi(kLine));
+    return file;
+}
+
+const LineFile& TheUtf8File()
+{
+    static const LineFile file(ToUtf8(kLine));
+    return file;
+}
+
+const LineFile& TheAsciiFile()
+{
+    static const LineFile file(
+        "100472;Frau;Juergen;Mueller-Luedenscheidt;Hauptstrasse 12;80331;Muenchen;"
+        "+49 89 123456;1.250,00 EUR;\"Stammkundin\"");
     return file;
 }
 
@@ -186,6 +212,31 @@ const bool kSamplesRegistered = [] {
     return true;
 }();
 
+// The check on a file that it reads to its end: UTF-8 text, or ASCII alone.
+// (An ANSI file with umlauts stops it at the first one.)
+void CheckUtf8(benchmark::State& state, const LineFile& (*file)(), bool verdict)
+{
+    const LineFile& f = file();
+    for (auto _ : state) {
+        if (modToUTF8::LooksLikeUTF8(f.Path()) != verdict)
+            state.SkipWithError("wrong verdict");
+    }
+    state.SetBytesProcessed(state.iterations() * f.Size());
+}
+
+// The whole converter on the ANSI file, for comparison with the check.
+void Convert(benchmark::State& state)
+{
+    const LineFile& file = TheLineFile();
+    modToUTF8::strTargetFile = file.Path();
+    modToUTF8::strTargetFile.replace_extension(".out.csv");
+    for (auto _ : state)
+        modToUTF8::ConvertToUTF8(file.Path());
+    state.SetBytesProcessed(state.iterations() * file.Size());
+    std::error_code ec;
+    fs::remove(modToUTF8::strTargetFile, ec);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(EncodeAnsi, line, std::u16string(kLine));
@@ -196,5 +247,12 @@ BENCHMARK_TEMPLATE(ReadLines, std::string)->Name("ReadLinePart/raw")->Unit(bench
 BENCHMARK_TEMPLATE(ReadLines, std::u16string)
     ->Name("ReadLinePart/u16")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CheckUtf8, utf8, TheUtf8File, true)
+    ->Name("LooksLikeUTF8/utf8")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CheckUtf8, ascii, TheAsciiFile, false)
+    ->Name("LooksLikeUTF8/ascii")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Convert)->Name("ConvertToUTF8/ansi")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

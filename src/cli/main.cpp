@@ -4,12 +4,14 @@
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
 #include "conversion/targetname.h"
+#include "conversion/utf8check.h"
+#include "platform/console/console.h"
 #include "platform/files/error.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -18,12 +20,14 @@ namespace {
 
 void PrintUsage(std::FILE* to)
 {
-    std::fputs("Aufruf: zeichenfluss-convert DATEI...\n"
+    std::fputs("Aufruf: zeichenfluss-convert [--force] DATEI...\n"
                "Wandelt jede DATEI (.csv oder .txt, Windows-1252) in UTF-8 ohne BOM um,\n"
                "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
                "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv).\n"
-               "Die Quelldatei wird nur gelesen.\n"
+               "Die Quelldatei wird nur gelesen. Eine Datei, die bereits UTF-8 zu sein\n"
+               "scheint, wird übersprungen.\n"
                "\n"
+               "  --force    auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
                "  --help     diese Hilfe anzeigen\n"
                "  --version  die Version anzeigen\n"
                "\n"
@@ -34,7 +38,7 @@ void PrintUsage(std::FILE* to)
 
 std::string Shown(const fs::path& p)
 {
-    return p.string();
+    return platform::ConsoleText(p);
 }
 
 void ReportFailure(const fs::path& source, int number, const std::string& description)
@@ -44,8 +48,9 @@ void ReportFailure(const fs::path& source, int number, const std::string& descri
                  modToUTF8::ErrorLineText(number, description).c_str());
 }
 
-// Converts one file; prints the target or a German message.
-bool ConvertOne(const fs::path& arg)
+// Converts one file; prints the target or a German message. Unless
+// `force`, a file that seems to be UTF-8 already is skipped as failed.
+bool ConvertOne(const fs::path& arg, bool force)
 {
     std::error_code ec;
     fs::path full = fs::absolute(arg, ec);
@@ -62,13 +67,17 @@ bool ConvertOne(const fs::path& arg)
     modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
     const fs::path source = modToUTF8::JoinPath<fs::path::value_type>(folder, name);
     try {
+        if (!force && modToUTF8::LooksLikeUTF8(source)) {
+            std::fprintf(stderr,
+                         "zeichenfluss-convert: %s Sie wird nicht umgewandelt (--force "
+                         "wandelt sie trotzdem um).\n",
+                         modToUTF8::AlreadyUTF8Text(Shown(source)).c_str());
+            return false;
+        }
         modToUTF8::ConvertToUTF8(source);
-    } catch (const platform::Error& e) {
+    } catch (...) {
+        const platform::Error e = platform::CurrentError();
         ReportFailure(source, e.Number(), e.what());
-        return false;
-    } catch (const std::bad_alloc&) {
-        ReportFailure(source, platform::errOutOfMemory,
-                      platform::ErrorText(platform::errOutOfMemory));
         return false;
     }
     std::printf("%s\n", Shown(modToUTF8::strTargetFile).c_str());
@@ -79,24 +88,29 @@ bool ConvertOne(const fs::path& arg)
 
 int main(int argc, char** argv)
 {
+    platform::UseUtf8Console();
     std::vector<fs::path> files;
     bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!onlyFiles && std::strcmp(a, "--") == 0) {
+    bool force = false;
+    for (fs::path& arg : platform::Arguments(argc, argv)) {
+        const auto& a = arg.native();
+        if (!onlyFiles && arg == "--") {
             onlyFiles = true;
-        } else if (!onlyFiles && std::strcmp(a, "--help") == 0) {
+        } else if (!onlyFiles && arg == "--force") {
+            force = true;
+        } else if (!onlyFiles && arg == "--help") {
             PrintUsage(stdout);
             return 0;
-        } else if (!onlyFiles && std::strcmp(a, "--version") == 0) {
+        } else if (!onlyFiles && arg == "--version") {
             std::printf("zeichenfluss-convert %s\n", ZF_VERSION);
             return 0;
-        } else if (!onlyFiles && a[0] == '-' && a[1] != '\0') {
-            std::fprintf(stderr, "zeichenfluss-convert: unbekannte Option: %s\n", a);
+        } else if (!onlyFiles && a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "zeichenfluss-convert: unbekannte Option: %s\n",
+                         Shown(arg).c_str());
             PrintUsage(stderr);
             return 2;
         } else {
-            files.emplace_back(a);
+            files.push_back(std::move(arg));
         }
     }
     if (files.empty()) {
@@ -106,6 +120,6 @@ int main(int argc, char** argv)
     }
     bool allConverted = true;
     for (const auto& f : files)
-        allConverted = ConvertOne(f) && allConverted;
+        allConverted = ConvertOne(f, force) && allConverted;
     return allConverted ? 0 : 1;
 }

@@ -75,7 +75,8 @@ std::int64_t CountLines(std::filesystem::path path, int method)
     std::int64_t count = 0;
     try {
         const double sizeTest = static_cast<double>(platform::FileLength(path)) / 1024.0;
-        if ((sizeTest < 1024.0 && method == CountAutomatic) || method == CountSplit)
+        if ((sizeTest < static_cast<double>(kSplitBelow) / 1024.0 && method == CountAutomatic) ||
+            method == CountSplit)
             count = WholeFileSplit(h);
         else
             count = ChunkedScan(h);

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
 namespace modToUTF8 {
+
+// The chunked scan reads the file in pieces of this many bytes.
+inline constexpr std::size_t kCountChunk = 4096;
+// The automatic method splits files shorter than this many bytes.
+inline constexpr std::int64_t kSplitBelow = 1024 * 1024;
 
 enum CountMethod : int {
     CountAutomatic = 0, // whole-file split below 1,048,576 bytes, else chunked scan

@@ -19,4 +19,13 @@ std::string ErrorLineText(int number, std::string_view description)
     return text;
 }
 
+std::string AlreadyUTF8Text(std::string_view name)
+{
+    std::string text = "Die Datei ";
+    text += name;
+    text += " scheint bereits im UTF-8 Format vorzuliegen. Eine erneute Umwandlung würde "
+            "Umlaute und Sonderzeichen verfälschen.";
+    return text;
+}
+
 } // namespace modToUTF8

@@ -18,4 +18,12 @@ std::string CannotConvertText(std::string_view source);
 // "Fehler NUMBER: DESCRIPTION"
 std::string ErrorLineText(int number, std::string_view description);
 
+// For a source that seems to be UTF-8 already: "Die Datei NAME scheint
+// bereits im UTF-8 Format vorzuliegen. Eine erneute Umwandlung würde Umlaute
+// und Sonderzeichen verfälschen."
+std::string AlreadyUTF8Text(std::string_view name);
+
+// The window asks this behind AlreadyUTF8Text, after one blank.
+inline constexpr std::string_view kConvertAnyway = "Trotzdem umwandeln?";
+
 } // namespace modToUTF8

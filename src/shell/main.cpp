@@ -1,13 +1,28 @@
 // Zeichenfluss: converts ANSI text and CSV files to UTF-8 for a CRM import.
+// The splash window comes first; everything else follows from its handlers.
 
-#include "mainwindow/mainform.h"
+#include "platform/desktop/application.h"
+#include "platform/desktop/display.h"
+#include "platform/windowing/forms.h"
+#include "shell/openscreen.h"
+#include "shell/startup.h"
 
-#include <QApplication>
+#include <exception>
+#include <iostream>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zeichenfluss"));
-    platform::Forms<Mainform>::Show();
-    return QApplication::exec();
+    if (!platform::DisplayReachable()) {
+        std::cerr << platform::NoDisplayMessage() << '\n';
+        return 1;
+    }
+    platform::Application app(argc, argv);
+    shell::SetUpApplication();
+    try {
+        platform::Forms<Openscreen>::Load();
+    } catch (...) {
+        platform::ReportUnhandledError(std::current_exception());
+        return 1;
+    }
+    return platform::Application::exec();
 }

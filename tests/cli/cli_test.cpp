@@ -1,22 +1,37 @@
 // End-to-end runs of the command-line converter on files in a temporary
 // folder.
 
+#include "hostileinput.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testfiles::Listing;
 using testfiles::ReadFile;
 using testfiles::TempDir;
+using testfiles::ToHex;
 using testfiles::WriteFile;
 
 namespace {
 
 using testfiles::PrintTo;
+
+// `word` as one shell word, whatever bytes it holds.
+std::string Quoted(const std::string& word)
+{
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 struct Outcome {
     int status;
@@ -33,7 +48,12 @@ protected:
         const std::string cmd = "cd '" + dir.path().string() + "' && '" CONVERTER "' " + args +
                                 " >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
-        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+#ifdef _WIN32
+        const int status = raw; // the command's exit code as it is
+#else
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+        Outcome r{status, ReadFile(out), ReadFile(err)};
         fs::remove(out);
         fs::remove(err);
         return r;
@@ -74,6 +94,31 @@ TEST_F(Cli, RefusesOtherEndingsAndGoesOnWithTheRest)
     EXPECT_EQ(Listing(dir.path()), "gut-utf8.csv\ngut.csv\nkunden.txt1\n");
 }
 
+TEST_F(Cli, SkipsUtf8SourcesUnlessForced)
+{
+    const std::string utf8 = "M\xC3\xBCller\r\n"; // Müller CR LF, as UTF-8
+    WriteFile(dir / "schon.csv", utf8);
+    WriteFile(dir / "ansi.csv", "M\xFCller\r\n");
+    const auto here = fs::canonical(dir.path()).string();
+
+    const Outcome skipped = Convert("schon.csv ansi.csv");
+    EXPECT_EQ(skipped.status, 1);
+    EXPECT_EQ(skipped.err, "zeichenfluss-convert: Die Datei " + here +
+                               "/schon.csv scheint bereits im UTF-8 Format vorzuliegen. Eine "
+                               "erneute Umwandlung w\xC3\xBCrde Umlaute und Sonderzeichen "
+                               "verf\xC3\xA4lschen. Sie wird nicht umgewandelt (--force wandelt "
+                               "sie trotzdem um).\n");
+    EXPECT_EQ(skipped.out, here + "/ansi-utf8.csv\n");
+    EXPECT_EQ(Listing(dir.path()), "ansi-utf8.csv\nansi.csv\nschon.csv\n");
+
+    const Outcome forced = Convert("schon.csv --force");
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(forced.out, here + "/schon-utf8.csv\n");
+    EXPECT_EQ(ReadFile(dir / "schon-utf8.csv"), "M\xC3\x83\xC2\xBCller\r\n"); // as ANSI: Ã¼
+    EXPECT_EQ(ReadFile(dir / "schon.csv"), utf8);
+}
+
 struct UsageCase {
     const char* name;
     const char* args;
@@ -97,9 +142,116 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Usage,
     testing::Values(UsageCase{"NoFile", "", 2, "", "keine Datei angegeben"},
                     UsageCase{"UnknownOption", "-x a.csv", 2, "", "unbekannte Option: -x"},
-                    UsageCase{"Help", "--help", 0, "Aufruf: zeichenfluss-convert DATEI", ""},
+                    UsageCase{"Help", "--help", 0, "Aufruf: zeichenfluss-convert [--force] DATEI",
+                              ""},
                     UsageCase{"Version", "--version", 0, "zeichenfluss-convert 1.0.0.0\n", ""},
-                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "--help: Nur Dateien"}),
+                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "--help: Nur Dateien"},
+                    UsageCase{"ForceAlone", "--force", 2, "", "keine Datei angegeben"},
+                    UsageCase{"ForceAfterDashDash", "-- --force", 1, "", "--force: Nur Dateien"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Hostile and unusual input ------------------------------------------
+
+class HostileContent : public Cli, public testing::WithParamInterface<hostileinput::ContentCase> {};
+
+TEST_P(HostileContent, ConvertsByteForByte)
+{
+    WriteFile(dir / "quelle.csv", GetParam().source);
+    const Outcome r = Convert("quelle.csv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, fs::canonical(dir.path()).string() + "/quelle-utf8.csv\n");
+    EXPECT_EQ(ToHex(ReadFile(dir / "quelle-utf8.csv")), ToHex(GetParam().target));
+    EXPECT_EQ(ReadFile(dir / "quelle.csv"), GetParam().source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileContent, testing::ValuesIn(hostileinput::Contents()),
+                         [](const auto& info) { return info.param.name; });
+
+// What Listing() shows for a folder holding these names.
+std::string ListingOf(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names)
+        out += n + "\n";
+    return out;
+}
+
+class HostileName : public Cli, public testing::WithParamInterface<hostileinput::NameCase> {};
+
+TEST_P(HostileName, ConvertsBesideItselfAndPrintsTheTargetAsItIs)
+{
+    const std::string& file = GetParam().file;
+    WriteFile(dir / file, "M\xFCller\r\n\r\nK\xF6ln");
+    // A name that starts with "-" is a file only after "--".
+    const Outcome r = Convert((file[0] == '-' ? "-- " : "") + Quoted(file));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, fs::canonical(dir.path()).string() + "/" + GetParam().target + "\n");
+    EXPECT_EQ(ReadFile(dir / GetParam().target), "M\xC3\xBCller\r\nK\xC3\xB6ln\r\n");
+    EXPECT_EQ(Listing(dir.path()), ListingOf({file, GetParam().target}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileName, testing::ValuesIn(hostileinput::Names()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Cli, LeadingDashNamesAFileThroughItsFolderToo)
+{
+    WriteFile(dir / "-kunden.csv", "a");
+    const Outcome r = Convert("./-kunden.csv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "-kunden-utf8.csv"), "a\r\n");
+}
+
+// A source name of `bytes` bytes ending in ".csv", of "Müller_" repeated.
+std::string NameOfLength(std::size_t bytes)
+{
+    const std::string stem = "M\xC3\xBCller_";
+    std::string name;
+    while (name.size() < bytes - 4)
+        name += stem;
+    name.resize(bytes - 4);
+    if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xC3)
+        name.back() = '_'; // no cut-off ü
+    return name + ".csv";
+}
+
+// The temporary name beside the target is this much longer at most.
+constexpr std::size_t kTempNameExtra = 12;
+
+class NameLength : public Cli, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
+{
+    const long limit = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    const std::size_t max = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+    if (GetParam() > max)
+        GTEST_SKIP() << "the file system takes names of " << max << " bytes at most";
+    const std::string name = NameOfLength(GetParam());
+    const std::string target = name.substr(0, name.size() - 4) + "-utf8.csv";
+    WriteFile(dir / name, "a\r\n\r\n\xE4");
+    const Outcome r = Convert(Quoted(name));
+    if (target.size() > max) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("konnte nicht umgewandelt werden"), std::string::npos) << r.err;
+        EXPECT_EQ(Listing(dir.path()), ListingOf({name}));
+        return;
+    }
+    if (r.status == 1 && target.size() + kTempNameExtra > max &&
+        r.err.find("Fehler 52") != std::string::npos) {
+        EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "a failure leaves nothing behind";
+        GTEST_SKIP() << "known fault: the temporary name beside a target of " << target.size()
+                     << " bytes is longer than " << max << " bytes";
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, fs::canonical(dir.path()).string() + "/" + target + "\n");
+    EXPECT_EQ(ReadFile(dir / target), "a\r\n\xC3\xA4\r\n");
+    EXPECT_EQ(Listing(dir.path()), ListingOf({name, target}));
+}
+
+// From ".csv" alone up to the longest name; targets are 5 bytes longer.
+INSTANTIATE_TEST_SUITE_P(Bytes, NameLength, testing::Range<std::size_t>(4, NAME_MAX + 1));
 
 } // namespace

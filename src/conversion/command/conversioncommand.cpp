@@ -3,6 +3,7 @@
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
 #include "conversion/targetname.h"
+#include "conversion/utf8check.h"
 #include "platform/files/error.h"
 #include "platform/windowing/mousepointer.h"
 #include "platform/windowing/msgbox.h"
@@ -29,6 +30,30 @@ void ReportFailure(const std::u16string& source, int number, const std::string& 
     platform::MsgBox(QString::fromStdString(text), platform::StyleCritical);
 }
 
+// Runs `step`; a failure is reported as a failed conversion of `source`.
+// Returns whether the step completed.
+template <class Step> bool RunOrReport(const std::u16string& source, Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        const platform::Error e = platform::CurrentError();
+        ReportFailure(source, e.Number(), e.what());
+    }
+    return false;
+}
+
+// Converting a UTF-8 file as ANSI would garble it, so the user decides.
+bool ConvertAnyway(const QString& fileName)
+{
+    const std::string text =
+        AlreadyUTF8Text(fileName.toStdString()) + " " + std::string(kConvertAnyway);
+    return platform::MsgBox(QString::fromStdString(text),
+                            platform::StyleYesNo + platform::StyleQuestion +
+                                platform::StyleDefaultButton2) == platform::AnswerYes;
+}
+
 } // namespace
 
 void ConvertSelectedFile(int index, const QString& folder, const QString& fileName)
@@ -49,20 +74,20 @@ void ConvertSelectedFile(int index, const QString& folder, const QString& fileNa
             platform::StyleInformation);
         return;
     }
-    strTargetFile = Join(folder, *target);
+    const std::u16string source = Join(folder, name);
+    // A name the system cannot spell (a lone surrogate) fails already here.
+    if (!RunOrReport(source, [&] { strTargetFile = Join(folder, *target); }))
+        return;
+
+    bool alreadyUTF8 = false;
+    if (!RunOrReport(source, [&] { alreadyUTF8 = LooksLikeUTF8(source); }))
+        return;
+    if (alreadyUTF8 && !ConvertAnyway(fileName))
+        return;
 
     platform::SetMousePointer(platform::PointerHourglass);
-    const std::u16string source = Join(folder, name);
-    try {
-        ConvertToUTF8(source);
-    } catch (const platform::Error& e) {
-        ReportFailure(source, e.Number(), e.what());
+    if (!RunOrReport(source, [&] { ConvertToUTF8(source); }))
         return;
-    } catch (const std::bad_alloc&) {
-        ReportFailure(source, platform::errOutOfMemory,
-                      platform::ErrorText(platform::errOutOfMemory));
-        return;
-    }
 
     platform::MsgBox(QStringLiteral("Ihre Datei wurde erfolgreich umgewandelt und unter dem "
                                     "folgenden Namen auf Ihrem Computer gespeichert: ") +

@@ -1,6 +1,7 @@
 #include "platform/files/error.h"
 
 #include <cerrno>
+#include <new>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,6 +19,8 @@ std::string ErrorText(int number)
     switch (number) {
     case errOutOfMemory:
         return "Nicht genügend Speicher";
+    case errInternal:
+        return "Interner Fehler";
     case errBadFileNameOrNumber:
         return "Dateiname oder -nummer falsch";
     case errFileNotFound:
@@ -48,6 +51,31 @@ std::string ErrorText(int number)
         return "Pfad nicht gefunden";
     default:
         return "Anwendungs- oder objektdefinierter Fehler";
+    }
+}
+
+Error CurrentError() noexcept
+{
+    const auto mapped = [](int number) { return Error(number, ErrorText(number)); };
+    try {
+        try {
+            throw;
+        } catch (const Error& e) {
+            return e;
+        } catch (const std::bad_alloc&) {
+            return mapped(errOutOfMemory);
+        } catch (const std::filesystem::filesystem_error& e) {
+            return mapped(ErrorNumberFor(e.code(), e.path1()));
+        } catch (const std::system_error& e) {
+            return mapped(ErrorNumberFor(e.code()));
+        } catch (const std::exception& e) {
+            return Error(errInternal, e.what());
+        } catch (...) {
+            return mapped(errInternal);
+        }
+    } catch (...) {
+        // No memory left even for the text.
+        return Error(errOutOfMemory, {});
     }
 }
 
@@ -97,6 +125,7 @@ int FromErrno(int err, const std::filesystem::path& path)
 #endif
         return errDeviceUnavailable;
     case EBADF:
+    case EILSEQ:
     case ENAMETOOLONG:
     case EINVAL:
         return errBadFileNameOrNumber;

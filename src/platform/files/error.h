@@ -11,6 +11,7 @@ namespace platform {
 // Classic run-time error numbers; the windows' handlers test these.
 enum ErrorNumber : int {
     errOutOfMemory = 7,
+    errInternal = 51,
     errBadFileNameOrNumber = 52,
     errFileNotFound = 53,
     errBadFileMode = 54,
@@ -43,6 +44,12 @@ private:
 // The German standard text of a classic error number; a generic text for
 // numbers without one.
 std::string ErrorText(int number);
+
+// The current exception (call inside a catch block) as an Error: an Error
+// as it is, 7 for std::bad_alloc, the mapped number for a system or
+// file-system error, 51 with its text for any other exception. Throws
+// nothing; an exception that is none of these gives 51 and its standard text.
+Error CurrentError() noexcept;
 
 // Throws Error with `number` and its standard text.
 [[noreturn]] void Raise(int number);

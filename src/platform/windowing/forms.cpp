@@ -1,5 +1,7 @@
 #include "platform/windowing/forms.h"
 
+#include "platform/windowing/layout.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -108,6 +110,7 @@ Form::Form() : QWidget(nullptr)
     // one closes: a hidden loaded window keeps it running.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(DialogFont());
 }
 
 Form::~Form()

@@ -38,4 +38,10 @@ void ResizeClientTwips(QWidget* window, int width, int height);
 // stands in for it (DejaVu Sans on Debian). Throws nothing.
 QFont LayoutFont(const QString& family, double points, bool bold = false);
 
+// The toolkit's default font for buttons and lists: 8.25 pt in a narrow
+// sans-serif face ("MS Sans Serif" on Windows, Liberation Sans with its
+// Arial metrics on Debian), so that captions laid out for it fit their
+// buttons. Every window starts with it. Throws nothing.
+QFont DialogFont();
+
 } // namespace platform

@@ -60,6 +60,9 @@ private slots:
     void otherEndingKeepsThePreviousTarget_data();
     void otherEndingKeepsThePreviousTarget();
     void reportsAFailedConversion();
+    void reportsANameTheSystemCannotSpell();
+    void asksBeforeConvertingUtf8_data();
+    void asksBeforeConvertingUtf8();
     void hourglassStaysUntilTheSuccessMessageIsClosed();
 
 private:
@@ -201,8 +204,27 @@ void TstCommand::otherEndingKeepsThePreviousTarget()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
+void TstCommand::reportsANameTheSystemCannotSpell()
+{
+#ifdef _WIN32
+    QSKIP("Windows names are UTF-16: a lone surrogate is a valid name there");
+#endif
+    // A lone surrogate has no UTF-8 form, so no path can be made of it.
+    const QString name = QStringLiteral("kunden") + QChar(0xD800) + QStringLiteral(".csv");
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, name);
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QVERIFY(boxes.Calls()[0].text.endsWith("Fehler 52: Dateiname oder -nummer falsch"));
+    QCOMPARE(boxes.Calls()[0].style, 16);
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
 void TstCommand::reportsAFailedConversion()
 {
+    // The check of the source is the first to fail here; the user sees the
+    // same box as for any failed conversion.
     MsgBoxRecorder boxes;
     ConvertSelectedFile(0, folder, QStringLiteral("fehlt.csv"));
 
@@ -231,6 +253,56 @@ void TstCommand::hourglassStaysUntilTheSuccessMessageIsClosed()
     ConvertSelectedFile(0, folder, QStringLiteral("kunden.csv"));
     QCOMPARE(boxes.Calls().at(0).mousePointer, int(platform::PointerHourglass));
     QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+}
+
+void TstCommand::asksBeforeConvertingUtf8_data()
+{
+    QTest::addColumn<int>("answer"); // 0: none, the box's default (Enter)
+    QTest::addColumn<bool>("converts");
+    QTest::newRow("Nein") << int(platform::AnswerNo) << false;
+    QTest::newRow("Enter") << 0 << false;
+    QTest::newRow("Ja") << int(platform::AnswerYes) << true;
+}
+
+void TstCommand::asksBeforeConvertingUtf8()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, converts);
+    const std::string utf8 = "M\xC3\xBCller\r\nK\xC3\xB6ln"; // Müller CR LF Köln, as UTF-8
+    WriteFile(Fs(In("Köln.csv")), utf8);
+    WriteFile(Fs(In("Köln-utf8.csv")), "alt");
+    MsgBoxRecorder boxes;
+    if (answer != 0)
+        boxes.Answer(answer);
+
+    ConvertSelectedFile(0, folder, QStringLiteral("Köln.csv"));
+
+    QVERIFY(!boxes.Calls().empty());
+    const platform::MsgBoxCall& question = boxes.Calls()[0];
+    QCOMPARE(question.text,
+             QStringLiteral("Die Datei Köln.csv scheint bereits im UTF-8 Format vorzuliegen. Eine "
+                            "erneute Umwandlung würde Umlaute und Sonderzeichen verfälschen. "
+                            "Trotzdem umwandeln?"));
+    QCOMPARE(question.style, 4 + 32 + 256); // Yes/No, question icon, second button default
+    QCOMPARE(platform::MsgBoxDefaultAnswer(question.style), int(platform::AnswerNo));
+    QCOMPARE(question.title, QStringLiteral("Zeichenfluss"));
+    QCOMPARE(question.mousePointer, int(platform::PointerDefault));
+    QCOMPARE(ReadFile(Fs(In("Köln.csv"))), utf8);
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+
+    if (converts) {
+        // Decoded as ANSI, as the user asked for: Ã¼ and Ã¶.
+        QCOMPARE(ReadFile(Fs(In("Köln-utf8.csv"))),
+                 std::string("M\xC3\x83\xC2\xBCller\r\nK\xC3\x83\xC2\xB6ln\r\n"));
+        QCOMPARE(boxes.Calls().size(), size_t{2});
+        QCOMPARE(boxes.Calls()[1].text, kSuccess + In("Köln-utf8.csv"));
+        QCOMPARE(boxes.Calls()[1].mousePointer, int(platform::PointerHourglass));
+    } else {
+        QCOMPARE(boxes.Calls().size(), size_t{1});
+        QCOMPARE(ReadFile(Fs(In("Köln-utf8.csv"))), std::string("alt"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"Köln-utf8.csv", "Köln.csv"}));
+    }
 }
 
 QTEST_MAIN(TstCommand)

@@ -1,13 +1,20 @@
 #include "platform/files/files.h"
 
 #include "testfiles.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <random>
-#include <unistd.h>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 using testfiles::FromHex;
@@ -53,11 +60,6 @@ int ErrorOf(const std::function<void()>& f)
         return e.Number();
     }
     return 0;
-}
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
 }
 
 // --- Handles -------------------------------------------------------------
@@ -135,10 +137,9 @@ TEST_F(Files, WriteOpeningFailsInAMissingFolder)
 
 TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
 {
-    if (IsRoot())
-        GTEST_SKIP() << "root reads every file";
     WriteFile(dir / "geheim", "x");
     fs::permissions(dir / "geheim", fs::perms::none);
+    const testfiles::Unprivileged asUser; // root would read it all the same
     EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "geheim", 1); }), 70);
 }
 
@@ -485,6 +486,20 @@ TEST_P(MapsSystemErrors, OntoTheClassicNumbers)
               platform::ErrorText(0)); // each has a text of its own
 }
 
+#ifdef _WIN32
+// The system's own errors there are Win32 codes.
+INSTANTIATE_TEST_SUITE_P(Table, MapsSystemErrors,
+                         testing::Values(Mapping{"FileNotFound", ERROR_FILE_NOT_FOUND, 53},
+                                         Mapping{"PathNotFound", ERROR_PATH_NOT_FOUND, 76},
+                                         Mapping{"Access", ERROR_ACCESS_DENIED, 70},
+                                         Mapping{"Sharing", ERROR_SHARING_VIOLATION, 70},
+                                         Mapping{"DiskFull", ERROR_DISK_FULL, 61},
+                                         Mapping{"NotReady", ERROR_NOT_READY, 68},
+                                         Mapping{"InvalidName", ERROR_INVALID_NAME, 52},
+                                         Mapping{"TooManyOpen", ERROR_TOO_MANY_OPEN_FILES, 67},
+                                         Mapping{"ReadFault", ERROR_READ_FAULT, 57}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#else
 INSTANTIATE_TEST_SUITE_P(
     Table, MapsSystemErrors,
     testing::Values(Mapping{"NoEntry", ENOENT, 53}, Mapping{"NotADirectory", ENOTDIR, 76},
@@ -494,5 +509,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Mapping{"NoMedium", ENOMEDIUM, 68}, Mapping{"TooManyOpen", EMFILE, 67},
                     Mapping{"Busy", EBUSY, 75}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+// A drop-down list of the drives (see drives.h) standing on one of them.
+
+#include "platform/chooser/drives.h"
+
+#include <QComboBox>
+
+namespace platform {
+
+class DriveListBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    // Stands on the drive of the process's current folder.
+    explicit DriveListBox(QWidget* parent = nullptr);
+
+    // The current drive, as the list shows it.
+    QString Drive() const;
+
+    // Stands on the drive that `drive` names (its text or its root; on
+    // Windows also its letter with the colon) and emits driveChanged when
+    // that is another drive; the drive need not be reachable. Throws
+    // Error 68 for a name that is no listed drive, leaving the list as is.
+    void SetDrive(const QString& drive);
+
+    // The current drive's root.
+    QString Root() const { return current_.root; }
+
+    // Reads the drives afresh, so that media plugged in meanwhile appear.
+    void showPopup() override;
+
+signals:
+    // Emitted inside SetDrive, or when the user picks another drive.
+    void driveChanged();
+
+private:
+    void Refill();
+    void Picked(int index);
+
+    platform::Drive current_;
+};
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+// The drives that the file chooser offers. On Windows these are the drive
+// letters; elsewhere the mounted file systems a user would pick: the root,
+// a separate home and removable or network media. Each drive remembers its
+// current folder, as Windows keeps one per drive letter.
+
+#include <QString>
+
+#include <vector>
+
+namespace platform {
+
+struct Drive {
+    QString root; // top folder, with '/' separators ("/", "/media/anna/STICK", "C:/")
+    QString text; // as the drive list shows it ("/media/anna/STICK [STICK]", "c: [SYSTEM]")
+};
+
+// Where the drives come from; the system's table unless a test installs one.
+class DriveTable {
+public:
+    virtual ~DriveTable() = default;
+
+    // The drives to offer, in the order shown.
+    virtual std::vector<Drive> List() const = 0;
+
+    // True when the drive's top folder can be read now.
+    virtual bool IsReachable(const Drive& drive) const = 0;
+};
+
+// The table in use.
+const DriveTable& Drives();
+
+// Test seam: makes `table` the table in use (nullptr: the system's) and
+// returns the one before. The caller keeps ownership.
+const DriveTable* SetDriveTable(const DriveTable* table);
+
+// The table's drives, in the order shown. Use this rather than the table
+// itself: it notes each drive, so that FindDrive knows it once it has gone.
+std::vector<Drive> ListDrives();
+
+// The listed drive whose top folder holds `folder` (on Windows: the drive
+// letter it starts with); the longest such root wins. Empty root when none.
+Drive DriveOf(const QString& folder);
+
+// The drive that `drive` names: its text, its root, or on Windows its
+// letter with the colon, in any letter case. A drive that was listed once
+// and has gone since is still found, so that it can be reported as
+// unreachable. Empty root when none.
+Drive FindDrive(const QString& drive);
+
+// True when `drive` is listed now and its top folder can be read.
+bool IsReachable(const Drive& drive);
+
+// The drive's current folder: the process's current folder when that is on
+// the drive, else the folder that was current when the process last left
+// it, else its top folder. A remembered folder that has gone gives way to
+// its nearest existing parent. Throws nothing.
+QString CurrentFolderOfDrive(const Drive& drive);
+
+} // namespace platform

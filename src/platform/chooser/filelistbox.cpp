@@ -1,0 +1,52 @@
+#include "platform/chooser/filelistbox.h"
+
+#include "platform/chooser/names.h"
+#include "platform/files/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform {
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+}
+
+void FileListBox::SetPattern(const QString& pattern)
+{
+    pattern_ = pattern;
+}
+
+QString FileListBox::Path() const
+{
+    return QDir::toNativeSeparators(path_);
+}
+
+void FileListBox::SetPath(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (!QFileInfo(clean).isDir())
+        Raise(errPathNotFound);
+    const QStringList names = ListNames(clean, NameKind::Files, SplitPattern(pattern_));
+    path_ = clean;
+    clear();
+    addItems(names);
+}
+
+int FileListBox::ListIndex() const
+{
+    // The selection, not the current row: Qt makes the first row current
+    // when the list gets the focus, which is no choice of the user's.
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+QString FileListBox::FileName() const
+{
+    const int index = ListIndex();
+    return index < 0 ? QString() : item(index)->text();
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// The command line and the console of a console program, so that file
+// names and umlauts come through unchanged on every system.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The program's arguments after its name, as the system passed them: on
+// Windows from the wide command line, so that any file name survives
+// (`argv` is in the ANSI code page there); elsewhere `argv` as it is.
+std::vector<std::filesystem::path> Arguments(int argc, char** argv);
+
+// Makes the console show the UTF-8 text the program writes (on Windows by
+// its output code page); elsewhere there is nothing to do. Throws nothing.
+void UseUtf8Console() noexcept;
+
+// `path` as text for the console: UTF-8 on Windows, its bytes as they are
+// elsewhere. Throws nothing but std::bad_alloc.
+std::string ConsoleText(const std::filesystem::path& path);
+
+} // namespace platform

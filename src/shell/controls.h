@@ -1,0 +1,46 @@
+#pragma once
+
+// Controls of the splash and the information window, made from their fixed
+// layouts in twips. Each gets its layout name as object name, so that tests
+// and UI automation find it.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+namespace shell {
+
+// The font of the layouts' labels: "Verdana" at `points`.
+QFont VerdanaFont(double points, bool bold = false);
+
+// Gives `window` a solid background of `colour`.
+void SetBackground(QWidget* window, const QColor& colour);
+
+// A label: plain text, left-aligned from the top, wrapped at word
+// boundaries inside its fixed box, in `font`; takes no focus. Its
+// background shows the window's through it.
+QLabel* AddLabel(QWidget* window, const char* name, const QString& text, int left, int top,
+                 int width, int height, const QFont& font);
+
+// As AddLabel, on its own white background.
+QLabel* AddWhiteLabel(QWidget* window, const char* name, const QString& text, int left, int top,
+                      int width, int height, const QFont& font);
+
+// A picture box without border: the picture at its own size in the top
+// left corner, white elsewhere. Like every picture box it takes the focus
+// by Tab and by click. `description` is what screen readers say.
+QLabel* AddPicture(QWidget* window, const char* name, const QString& resource,
+                   const QString& description, int left, int top, int width, int height);
+
+// A horizontal solid line `pixels` thick from (left, top) over `width`.
+QFrame* AddLine(QWidget* window, const char* name, int left, int top, int width, int pixels,
+                const QColor& colour);
+
+// Makes sure the embedded pictures are there. Throws nothing.
+void LoadPictures();
+
+} // namespace shell

@@ -1,0 +1,679 @@
+// Start-up, the splash window, the information window and how the program
+// ends, on the offscreen platform.
+
+#include "mainwindow/mainform.h"
+#include "platform/desktop/frame.h"
+#include "platform/windowing/dialogkeys.h"
+#include "platform/windowing/forms.h"
+#include "platform/windowing/layout.h"
+#include "shell/frmabout.h"
+#include "shell/openscreen.h"
+#include "shell/startup.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+using platform::Forms;
+
+namespace {
+
+void FlushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The way the title bar's close button reaches a window.
+bool CloseByTitleBar(QWidget* window)
+{
+    if (window == nullptr || !window->isVisible() || window->windowHandle() == nullptr)
+        return false;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+    return true;
+}
+
+// Class names of the visible windows, sorted.
+QStringList VisibleWindows()
+{
+    QStringList names;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            names << QString::fromLatin1(widget->metaObject()->className());
+    }
+    names.sort();
+    return names;
+}
+
+template <class T> int Instances()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+        count += qobject_cast<T*>(widget) != nullptr ? 1 : 0;
+    return count;
+}
+
+bool IsCentredOnScreen(const QWidget* window)
+{
+    const QPoint offset =
+        window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    return offset.manhattanLength() <= 2;
+}
+
+// What main() does after creating the application.
+void Start()
+{
+    shell::SetUpApplication();
+    Forms<Openscreen>::Load();
+}
+
+void PressStarten()
+{
+    QVERIFY(Forms<Openscreen>::IsLoaded());
+    Forms<Openscreen>::Instance()->Command1->click();
+}
+
+// The main window's button `help`; until the main window has it, what its
+// Click does.
+void PressHelp()
+{
+    if (Mainform* main = Forms<Mainform>::Instance()) {
+        for (auto* button : main->findChildren<QPushButton*>()) {
+            if (button->text() == QLatin1String("Information und Hilfe")) {
+                button->click();
+                return;
+            }
+        }
+    }
+    Forms<frmAbout>::Show();
+}
+
+// Steps of a run: "Starten", "help", "OK", "Esc", "close splash", "close
+// main", "close about".
+bool RunStep(const QString& step)
+{
+    if (step == QLatin1String("Starten")) {
+        if (!Forms<Openscreen>::IsLoaded())
+            return false;
+        Forms<Openscreen>::Instance()->Command1->click();
+    } else if (step == QLatin1String("help")) {
+        PressHelp();
+    } else if (step == QLatin1String("OK") || step == QLatin1String("Esc")) {
+        frmAbout* about = Forms<frmAbout>::Instance();
+        if (about == nullptr)
+            return false;
+        if (step == QLatin1String("OK"))
+            about->cmdOK->click();
+        else
+            QTest::keyClick(about->focusWidget() ? about->focusWidget() : about, Qt::Key_Escape);
+    } else if (step == QLatin1String("close splash")) {
+        return CloseByTitleBar(Forms<Openscreen>::Instance());
+    } else if (step == QLatin1String("close main")) {
+        return CloseByTitleBar(Forms<Mainform>::Instance());
+    } else if (step == QLatin1String("close about")) {
+        return CloseByTitleBar(Forms<frmAbout>::Instance());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QWidget* LoadedWindow(const QString& name)
+{
+    if (name == QLatin1String("Openscreen"))
+        return &Forms<Openscreen>::Load();
+    if (name == QLatin1String("frmAbout"))
+        return &Forms<frmAbout>::Load();
+    return nullptr;
+}
+
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void application();
+    void startUp();
+    void starten_data();
+    void starten();
+    void splashCloseButtonEndsTheProgram();
+    void lifecycle_data();
+    void lifecycle();
+    void theEventLoopEndsWithTheLastWindow_data();
+    void theEventLoopEndsWithTheLastWindow();
+
+    void aboutIsOneWindow();
+    void aboutKeys_data();
+    void aboutKeys();
+    void aboutFocusOrder();
+    void aboutReopensCentred();
+
+    void frames_data();
+    void frames();
+    void labels_data();
+    void labels();
+    void picturesAndLines();
+    void accessibility_data();
+    void accessibility();
+
+private:
+    int endCalls_ = 0;
+    platform::EndOfProgramHandler previousEnd_;
+};
+
+void TestShell::init()
+{
+    endCalls_ = 0;
+    previousEnd_ = platform::SetEndOfProgramHandler([this] { ++endCalls_; });
+}
+
+void TestShell::cleanup()
+{
+    Forms<frmAbout>::Unload();
+    Forms<Openscreen>::Unload();
+    Forms<Mainform>::Unload();
+    FlushDeletes();
+    platform::SetEndOfProgramHandler(std::move(previousEnd_));
+    QCOMPARE(platform::LoadedFormCount(), 0);
+}
+
+// ---- Start-up and splash ---------------------------------------------
+
+void TestShell::application()
+{
+    shell::SetUpApplication();
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Zeichenfluss"));
+    QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
+
+    const QIcon icon = QApplication::windowIcon();
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+    const QImage image = icon.pixmap(16, 16).toImage();
+    QCOMPARE(image.size(), QSize(16, 16));
+    QVERIFY(!image.hasAlphaChannel());
+    QVERIFY(!image.isGrayscale());
+
+    // Every window carries it, the main window too.
+    Start();
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             Forms<Openscreen>::Instance(), Forms<Mainform>::Instance(), &Forms<frmAbout>::Load()})
+        QCOMPARE(window->windowIcon().pixmap(16, 16).toImage(), image);
+}
+
+void TestShell::startUp()
+{
+    Start();
+
+    Openscreen* splash = Forms<Openscreen>::Instance();
+    QVERIFY(splash != nullptr);
+    QCOMPARE(VisibleWindows(), QStringList{"Openscreen"});
+    QVERIFY(IsCentredOnScreen(splash));
+    QVERIFY(Forms<Mainform>::IsLoaded());
+    QVERIFY(!Forms<Mainform>::Instance()->isVisible());
+    QCOMPARE(Instances<Mainform>(), 1);
+
+    QVERIFY(QTest::qWaitForWindowActive(splash));
+    QCOMPARE(QApplication::focusWidget(), splash->Command1);
+    QTest::keyClick(splash, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), splash->Picture1);
+    QTest::keyClick(splash, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), splash->Command1);
+    QCOMPARE(platform::DefaultButton(splash), nullptr);
+    QCOMPARE(platform::CancelButton(splash), nullptr);
+
+    // Esc and Enter do nothing: the splash has neither a cancel nor a default button.
+    QTest::keyClick(splash->Command1, Qt::Key_Escape);
+    QTest::keyClick(splash->Command1, Qt::Key_Return);
+    QCOMPARE(VisibleWindows(), QStringList{"Openscreen"});
+    QCOMPARE(endCalls_, 0);
+}
+
+void TestShell::starten_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("click") << false;
+    QTest::newRow("Space on the focused button") << true;
+}
+
+void TestShell::starten()
+{
+    QFETCH(bool, byKeyboard);
+
+    Start();
+    const QPointer<Openscreen> splash = Forms<Openscreen>::Instance();
+    const QPointer<Mainform> main = Forms<Mainform>::Instance();
+    if (byKeyboard) {
+        QVERIFY(QTest::qWaitForWindowActive(splash));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    } else {
+        PressStarten();
+    }
+
+    QVERIFY(!Forms<Openscreen>::IsLoaded());
+    QCOMPARE(Forms<Mainform>::Instance(), main.data()); // the same window: no second Load
+    QCOMPARE(Instances<Mainform>(), 1);
+    QCOMPARE(VisibleWindows(), QStringList{"Mainform"});
+    QVERIFY(IsCentredOnScreen(main));
+    FlushDeletes();
+    QVERIFY(splash.isNull());
+    QCOMPARE(endCalls_, 0);
+}
+
+void TestShell::splashCloseButtonEndsTheProgram()
+{
+    Start();
+    const QPointer<Mainform> main = Forms<Mainform>::Instance();
+    QVERIFY(CloseByTitleBar(Forms<Openscreen>::Instance()));
+
+    QCOMPARE(platform::LoadedFormCount(), 0);
+    QCOMPARE(endCalls_, 1);
+    FlushDeletes();
+    QVERIFY(main.isNull());
+}
+
+void TestShell::lifecycle_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("visible"); // after the last step
+    QTest::addColumn<bool>("ends");           // with the last step, and not before
+
+    QTest::newRow("splash") << QStringList{} << QStringList{"Openscreen"} << false;
+    QTest::newRow("splash closed") << QStringList{"close splash"} << QStringList{} << true;
+    QTest::newRow("working") << QStringList{"Starten"} << QStringList{"Mainform"} << false;
+    QTest::newRow("working with information")
+        << QStringList{"Starten", "help"} << QStringList{"Mainform", "frmAbout"} << false;
+    QTest::newRow("main window closed")
+        << QStringList{"Starten", "close main"} << QStringList{} << true;
+    QTest::newRow("information closed by OK, then the main window")
+        << QStringList{"Starten", "help", "OK", "close main"} << QStringList{} << true;
+    QTest::newRow("last window: information outlives the main window")
+        << QStringList{"Starten", "help", "close main"} << QStringList{"frmAbout"} << false;
+    QTest::newRow("last window closed")
+        << QStringList{"Starten", "help", "close main", "close about"} << QStringList{} << true;
+    QTest::newRow("last window closed by Esc")
+        << QStringList{"Starten", "help", "close main", "Esc"} << QStringList{} << true;
+    QTest::newRow("information opened and closed twice")
+        << QStringList{"Starten", "help", "Esc", "help", "close about"} << QStringList{"Mainform"}
+        << false;
+}
+
+void TestShell::lifecycle()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, visible);
+    QFETCH(bool, ends);
+
+    Start();
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        QVERIFY2(RunStep(steps[i]), qPrintable(steps[i]));
+        if (i + 1 < steps.size())
+            QVERIFY2(endCalls_ == 0, qPrintable(QStringLiteral("ended at ") + steps[i]));
+    }
+    visible.sort();
+    QCOMPARE(VisibleWindows(), visible);
+    QCOMPARE(endCalls_, ends ? 1 : 0);
+    QCOMPARE(platform::LoadedFormCount() == 0, ends);
+    QVERIFY(!Forms<Openscreen>::IsLoaded() || steps.isEmpty()); // the splash never comes back
+}
+
+void TestShell::theEventLoopEndsWithTheLastWindow_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("close button of the splash") << QStringList{"close splash"};
+    QTest::newRow("information closed after the main window")
+        << QStringList{"Starten", "help", "close main", "OK"};
+}
+
+void TestShell::theEventLoopEndsWithTheLastWindow()
+{
+    QFETCH(QStringList, steps);
+
+    platform::SetEndOfProgramHandler({});
+    Start();
+    QStringList failed;
+    QTimer::singleShot(0, this, [&] {
+        for (const QString& step : steps) {
+            if (!RunStep(step))
+                failed << step;
+        }
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(2); });
+    watchdog.start(30000);
+
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(failed, QStringList{});
+    QCOMPARE(platform::LoadedFormCount(), 0);
+}
+
+// ---- Information window ----------------------------------------------
+
+void TestShell::aboutIsOneWindow()
+{
+    Start();
+    PressStarten();
+    PressHelp();
+    frmAbout* about = Forms<frmAbout>::Instance();
+    QVERIFY(about != nullptr);
+    QVERIFY(about->isVisible());
+    QVERIFY(IsCentredOnScreen(about));
+    QTRY_COMPARE(QApplication::activeWindow(), about);
+
+    // The main window comes to the front and stays usable; help brings the
+    // same information window back, where it was.
+    about->move(about->pos() + QPoint(40, 30));
+    const QPoint moved = about->pos();
+    Forms<Mainform>::Show();
+    QTRY_COMPARE(QApplication::activeWindow(), Forms<Mainform>::Instance());
+    PressHelp();
+    PressHelp();
+    QCOMPARE(Forms<frmAbout>::Instance(), about);
+    QCOMPARE(Instances<frmAbout>(), 1);
+    QCOMPARE(about->pos(), moved);
+    QTRY_COMPARE(QApplication::activeWindow(), about);
+    QCOMPARE(about->parentWidget(), nullptr);
+    QCOMPARE(about->windowModality(), Qt::NonModal);
+}
+
+void TestShell::aboutKeys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Enter on OK") << "cmdOK" << int(Qt::Key_Return);
+    QTest::newRow("Space on OK") << "cmdOK" << int(Qt::Key_Space);
+    QTest::newRow("Esc on OK") << "cmdOK" << int(Qt::Key_Escape);
+    QTest::newRow("Enter on the banner") << "picIcon" << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter on the banner") << "picIcon" << int(Qt::Key_Enter);
+    QTest::newRow("Esc on the banner") << "picIcon" << int(Qt::Key_Escape);
+}
+
+void TestShell::aboutKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+
+    Start();
+    PressStarten();
+    PressHelp();
+    frmAbout* about = Forms<frmAbout>::Instance();
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    auto* target = about->findChild<QWidget*>(focus);
+    QVERIFY(target != nullptr);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key(key));
+    QVERIFY(!Forms<frmAbout>::IsLoaded());
+    QCOMPARE(VisibleWindows(), QStringList{"Mainform"});
+}
+
+void TestShell::aboutFocusOrder()
+{
+    frmAbout& about = Forms<frmAbout>::Show();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    QCOMPARE(QApplication::focusWidget(), about.cmdOK);
+    QCOMPARE(platform::DefaultButton(&about), about.cmdOK);
+    QCOMPARE(platform::CancelButton(&about), about.cmdOK);
+    QTest::keyClick(&about, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), about.picIcon);
+    QTest::keyClick(&about, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), about.cmdOK);
+}
+
+void TestShell::aboutReopensCentred()
+{
+    frmAbout& first = Forms<frmAbout>::Show();
+    const QPointer<frmAbout> guard(&first);
+    first.move(first.pos() + QPoint(-70, 50));
+    QVERIFY(!IsCentredOnScreen(&first));
+    first.cmdOK->click();
+    FlushDeletes();
+    QVERIFY(guard.isNull());
+
+    frmAbout& second = Forms<frmAbout>::Show();
+    QVERIFY(second.isVisible());
+    QVERIFY(IsCentredOnScreen(&second));
+}
+
+// ---- Layouts ---------------------------------------------------------
+
+void TestShell::frames_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QSize>("clientSize");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("Openscreen") << "Openscreen" << QSize(568, 288) << " ";
+    QTest::newRow("frmAbout") << "frmAbout" << QSize(605, 622) << "Information & Hilfe";
+}
+
+void TestShell::frames()
+{
+    QFETCH(QString, window);
+    QFETCH(QSize, clientSize);
+    QFETCH(QString, title);
+
+    QWidget* form = LoadedWindow(window);
+    QVERIFY(form != nullptr);
+    static_cast<platform::Form*>(form)->ShowModeless();
+    QCOMPARE(form->size(), clientSize);
+    QCOMPARE(form->minimumSize(), clientSize);
+    QCOMPARE(form->maximumSize(), clientSize);
+    QCOMPARE(form->windowTitle(), title);
+    QVERIFY(IsCentredOnScreen(form));
+
+    const Qt::WindowFlags flags = form->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(platform::IsKeptOffTaskbar(form));
+    QCOMPARE(form->palette().color(QPalette::Window), QColor(Qt::white));
+    QVERIFY(form->autoFillBackground());
+    QVERIFY(!form->windowIcon().isNull());
+}
+
+void TestShell::labels_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("pattern"); // the whole text
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("colour"); // invalid: the default text colour
+    QTest::addColumn<bool>("white");    // own white background, else transparent
+
+    const auto exact = [](const char* text) {
+        return QRegularExpression::escape(QString::fromUtf8(text));
+    };
+    const QColor standard;
+    const QColor black(0, 0, 0);
+    const QColor red(255, 0, 0);
+
+    const QString s = QStringLiteral("Openscreen");
+    QTest::newRow("Openscreen Label1")
+        << s << "Label1" << QRect(240, 1440, 8055, 495)
+        << exact("Zeichenfluss für das Quellmark System") << 15.75 << true << standard << false;
+    QTest::newRow("Openscreen Label2")
+        << s << "Label2" << QRect(240, 2400, 3615, 375) << exact("Daten Import leicht gemacht!")
+        << 9.75 << true << standard << false;
+    QTest::newRow("Openscreen Label4 liability, two sentences")
+        << s << "Label4" << QRect(240, 3120, 7935, 495)
+        << "[^.]*eigene Gefahr[^.]*\\.[^.]*Haftung[^.]*Talvena[^.]*ausgeschlossen\\." << 8.25
+        << false << standard << true;
+    QTest::newRow("Openscreen Label3 copyright, then the web address")
+        << s << "Label3" << QRect(240, 3960, 8055, 375)
+        << "Copyright © \\d{4} Talvena .* www\\.talvena\\.example" << 8.25 << false << standard
+        << false;
+
+    const QString a = QStringLiteral("frmAbout");
+    const auto about = [&](const char* name, QRect twips, const QString& pattern,
+                           QColor colour = QColor()) {
+        QTest::addRow("frmAbout %s", name)
+            << a << name << twips << pattern << 8.25 << false << colour << true;
+    };
+    about(
+        "Label1", {120, 2400, 8775, 495},
+        ".*kostenlos.*Quellmark.*|.*Quellmark.*kostenlos.*unverändert kopiert und weitergegeben.*");
+    about("Label2", {120, 2880, 8775, 1215}, ".*keine Gewähr.*Haftung für Schäden jeder Art.*");
+    about("lblDisclaimer", {120, 4080, 8790, 705}, ".*Nutzung.*Bedingungen.*auf Anfrage.*", red);
+    about("lblTitle", {120, 4920, 8565, 240},
+          exact("Bei Fragen, Wünschen oder Hinweisen wenden Sie sich bitte an Talvena:"), black);
+    about("Label3", {1920, 5280, 5055, 255}, "Talvena \\S.*");
+    about("Label4", {1920, 5520, 5055, 255}, "\\D+ \\d+[a-z]?");
+    about("Label5", {1920, 5760, 5055, 255}, "\\d{5} \\S.*");
+    about("Label6", {1920, 6000, 5055, 255}, "[a-z]+@talvena\\.example");
+    // Reserved for film and television: reaches nobody.
+    about("Label7", {1920, 6240, 5175, 255}, exact("Tel.: ") + "030 23125 \\d{3}");
+    about("lblVersion", {120, 6720, 3885, 225}, exact("Version: 1.0.1"));
+    about("lblDescription", {120, 7080, 7965, 210}, exact("Beschreibung:"), black);
+    about("Label8", {480, 7320, 8415, 495},
+          exact("Der Zeichenfluss arbeitet ohne jegliche Installation, ist also direkt oder von "
+                "einer CD/DVD startbar. Kopieren Sie dazu die Datei  in einen Ordner. "));
+    about("Label9", {480, 7920, 8535, 495},
+          exact("Das Konvertierungsprogramm wandelt ausschließlich Originaldaten, die im ISO "
+                "8859-1 Format vorliegen in das UTF-8 Zeichenformat um."));
+    about("Label10", {480, 8520, 8535, 615},
+          exact("Wählen Sie zuerst die Datei aus, die Sie umwandeln wollen und klicken Sie auf den "
+                "Umwandlungs-Button. Eine neue Datei mt den konvertierten Daten wird erstellt und "
+                "auf Ihrem Computer gespeichert. Ihre Originaldatei wird dabei nicht verändert."));
+}
+
+void TestShell::labels()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QRect, twips);
+    QFETCH(QString, pattern);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    QFETCH(QColor, colour);
+    QFETCH(bool, white);
+
+    QWidget* form = LoadedWindow(window);
+    auto* label = form->findChild<QLabel*>(control);
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->parentWidget(), form);
+    QCOMPARE(label->geometry(),
+             platform::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+                 .match(label->text())
+                 .hasMatch(),
+             qPrintable(label->text()));
+
+    QCOMPARE(label->font().pointSizeF(), points);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->font().families().value(0), QStringLiteral("Verdana"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+
+    const QColor defaultText = QApplication::palette(label).color(QPalette::WindowText);
+    QCOMPARE(label->palette().color(QPalette::WindowText), colour.isValid() ? colour : defaultText);
+    QCOMPARE(label->autoFillBackground(), white);
+    if (white)
+        QCOMPARE(label->palette().color(QPalette::Window), QColor(Qt::white));
+
+    // The text is wrapped inside its box and fits it.
+    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+             qPrintable(QStringLiteral("needs %1 px of %2")
+                            .arg(label->heightForWidth(label->width()))
+                            .arg(label->height())));
+}
+
+void TestShell::picturesAndLines()
+{
+    Openscreen& splash = Forms<Openscreen>::Load();
+    QCOMPARE(splash.Picture1->geometry(), platform::TwipsRect(240, 240, 4695, 1095));
+    QCOMPARE(splash.Picture1->pixmap().size(), QSize(250, 58));
+    QCOMPARE(splash.Picture1->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(splash.Picture1->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(splash.Command1->geometry(), platform::TwipsRect(6000, 2280, 2295, 375));
+    QCOMPARE(splash.Command1->text(), QStringLiteral("Starten"));
+    QVERIFY(!splash.Command1->isDefault());
+
+    frmAbout& about = Forms<frmAbout>::Load();
+    QCOMPARE(about.picIcon->geometry(), platform::TwipsRect(0, 0, 9000, 2325));
+    QCOMPARE(about.picIcon->pixmap().size(), QSize(600, 155));
+    QCOMPARE(about.cmdOK->geometry(), platform::TwipsRect(7680, 6120, 1260, 345));
+    QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
+
+    struct Line {
+        QFrame* frame;
+        QRect geometry;
+        QColor colour;
+    };
+    for (const Line& line : {Line{about.Line1[0], QRect(0, 440, 600, 2), QColor(Qt::white)},
+                             Line{about.Line1[1], QRect(0, 320, 600, 1), QColor(128, 128, 128)}}) {
+        QCOMPARE(line.frame->geometry(), line.geometry);
+        QCOMPARE(line.frame->frameShape(), QFrame::HLine);
+        QCOMPARE(line.frame->frameShadow(), QFrame::Plain);
+        QCOMPARE(line.frame->lineWidth(), line.geometry.height());
+        QCOMPARE(line.frame->palette().color(QPalette::WindowText), line.colour);
+    }
+
+    // OK stands beside the contact labels and above the white line.
+    for (const QLabel* label :
+         {about.Label3, about.Label4, about.Label5, about.Label6, about.Label7})
+        QVERIFY(!label->geometry().intersects(about.cmdOK->geometry()));
+    QVERIFY(about.cmdOK->geometry().bottom() < about.Line1[0]->geometry().top());
+}
+
+void TestShell::accessibility_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Openscreen") << "Openscreen";
+    QTest::newRow("frmAbout") << "frmAbout";
+}
+
+void TestShell::accessibility()
+{
+    QFETCH(QString, window);
+
+    auto* form = static_cast<platform::Form*>(LoadedWindow(window));
+    form->ShowModeless();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const auto controls = form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(controls.size() >= 6);
+    for (QWidget* control : controls) {
+        const QString name = control->objectName();
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(control);
+        QVERIFY2(item != nullptr && item->isValid(), qPrintable(name));
+        QCOMPARE(item->rect(), QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+
+        QAccessible::Role role = QAccessible::NoRole;
+        if (qobject_cast<QPushButton*>(control))
+            role = QAccessible::Button;
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            role = label->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic;
+        else if (qobject_cast<QFrame*>(control))
+            role = QAccessible::Separator;
+        QVERIFY2(role != QAccessible::NoRole, qPrintable(name));
+        QCOMPARE(item->role(), role);
+        if (role != QAccessible::Separator)
+            QVERIFY2(!item->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(name));
+        QAccessibleInterface* parent = item->parent();
+        QVERIFY(parent != nullptr);
+        QCOMPARE(parent->object(), form);
+    }
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

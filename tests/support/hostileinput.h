@@ -1,0 +1,140 @@
+#pragma once
+
+// Unusual and hostile sources, each with the target it must give, and file
+// names a user might throw at the converter. Shared by the converter's and
+// the command-line converter's tests.
+
+#include "testfiles.h"
+
+#include <string>
+#include <vector>
+
+namespace hostileinput {
+
+using testfiles::PrintTo;
+
+struct ContentCase {
+    std::string name;
+    std::string source;
+    std::string target;
+};
+
+// Bytes 80 to FF as the UTF-8 of their Windows-1252 characters; the five
+// bytes it leaves undefined are the C1 controls of the same value.
+inline const std::string kHighHalfUtf8 =
+    "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021" // € ‚ ƒ „ … † ‡
+    "\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F" // ˆ ‰ Š ‹ Œ Ž
+    "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014" // ‘ ’ “ ” • – —
+    "\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178" // ˜ ™ š › œ ž Ÿ
+    "\u00A0¡¢£¤¥¦§¨©ª«¬\u00AD®¯°±²³´µ¶·¸¹º»¼½¾¿"       // A0-BF, Latin-1
+    "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ"; // C0-FF
+
+// The UTF-8 of the character of byte `b`.
+inline std::string CharOf(unsigned b)
+{
+    if (b < 0x80)
+        return std::string(1, static_cast<char>(b));
+    // Every character of the table takes 2 bytes, or 3 from lead byte E0 on.
+    const auto width = [](std::size_t at) {
+        return static_cast<unsigned char>(kHighHalfUtf8[at]) >= 0xE0 ? 3u : 2u;
+    };
+    std::size_t at = 0;
+    for (unsigned i = 0x80; i < b; ++i)
+        at += width(at);
+    return kHighHalfUtf8.substr(at, width(at));
+}
+
+inline std::string Repeat(const std::string& s, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
+// Small sources, each well under a megabyte; none of them is UTF-8 already.
+inline std::vector<ContentCase> Contents()
+{
+    std::vector<ContentCase> rows;
+    // NUL is an ordinary character, wherever it stands.
+    rows.push_back({"NulBytes", std::string("\0a\0\r\0\r\n\0\n\0", 10),
+                    std::string("\0a\0\r\n\0\r\n\0\n\0\r\n", 13)});
+    rows.push_back({"OnlyNul", std::string(3, '\0'), std::string("\0\0\0\r\n", 5)});
+    rows.push_back({"LongLineOfNul", std::string(10000, '\0'), std::string(10000, '\0') + "\r\n"});
+
+    // 00 to FF in order: the CR (0D) splits them in two lines, LF (0A) stays.
+    std::string all, allLine1, allLine2;
+    for (unsigned b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+        if (b < 0x0D)
+            allLine1 += CharOf(b);
+        if (b > 0x0D)
+            allLine2 += CharOf(b);
+    }
+    rows.push_back({"AllByteValues", all, allLine1 + "\r\n" + allLine2 + "\r\n"});
+
+    // Each byte on a line of its own, as b CR LF: the CR gives two empty lines.
+    std::string each, eachTarget;
+    for (unsigned b = 0; b < 256; ++b) {
+        each += static_cast<char>(b);
+        each += "\r\n";
+        if (b != 0x0D)
+            eachTarget += CharOf(b) + "\r\n";
+    }
+    rows.push_back({"EveryByteValueOnALine", each, eachTarget});
+
+    // Nothing but line breaks, over several of the counter's chunks.
+    rows.push_back({"OnlyCrLf", Repeat("\r\n", 5000), ""});
+    rows.push_back({"OnlyCr", std::string(10000, '\r'), ""});
+    rows.push_back({"OnlyCrAndCrLfMixed", Repeat("\r\r\n\r", 3000), ""});
+    // LF alone is no break: a file of LFs is one line.
+    rows.push_back({"OnlyLf", std::string(5000, '\n'), std::string(5000, '\n') + "\r\n"});
+
+    // CR CR LF runs: every CR ends a line, only a LF right behind a CR is eaten.
+    rows.push_back({"CrCrLfRun", "a" + Repeat("\r\r\n", 5) + "b", "a\r\nb\r\n"});
+    rows.push_back({"CrCrCrLfLf", "a\r\r\r\n\nb", "a\r\n\nb\r\n"});
+    rows.push_back({"CrLfLf", "a\r\n\n", "a\r\n\n\r\n"});
+    rows.push_back({"LfCr", "a\n\rb", "a\n\r\nb\r\n"});
+    rows.push_back({"LfCrLfAtStart", "\n\r\n", "\n\r\n"});
+    rows.push_back({"BreakAtStart", "\r\na", "a\r\n"});
+    rows.push_back({"CrCrLfRunsWithUmlauts", Repeat("\xFC\r\r\n", 3000), // ü CR CR LF
+                    Repeat("\xC3\xBC\r\n", 3000)});
+    rows.push_back({"LfCrCrLfRuns", Repeat("x\n\r\r\n", 2000), Repeat("x\n\r\n", 2000)});
+    return rows;
+}
+
+struct NameCase {
+    std::string name;
+    std::string file;   // the source's name, as bytes
+    std::string target; // the target's name the program gives it
+};
+
+// File names that are legal but easy to mishandle. A name starting with "-"
+// is given after "--" to the command-line converter.
+inline std::vector<NameCase> Names()
+{
+    std::vector<NameCase> rows{
+        {"Umlauts", "K\xC3\xBCndenliste \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F.csv", // Kündenliste äöüß
+         "K\xC3\xBCndenliste \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F-utf8.csv"},
+        {"Blanks", "Kunden  Liste 2024 .csv", "Kunden  Liste 2024 -utf8.csv"},
+        {"LeadingBlank", " kunden.txt", " kunden-utf8.txt"},
+        {"SingleQuote", "O'Brien.csv", "O'Brien-utf8.csv"},
+        {"DoubleQuotes", "\"Zitat\".csv", "\"Zitat\"-utf8.csv"},
+        {"BothQuotes", "a'b\"c.txt", "a'b\"c-utf8.txt"},
+        {"LeadingDash", "-kunden.csv", "-kunden-utf8.csv"},
+        {"LooksLikeAnOption", "--force.csv", "--force-utf8.csv"},
+    };
+#ifndef _WIN32
+    // Names of bytes, and characters Windows refuses in a name.
+    const std::vector<NameCase> posix{
+        {"Latin1Bytes", "M\xFCller.csv", "M\xFCller-utf8.csv"}, // ü as ANSI, not UTF-8
+        {"BrokenUtf8", "\xC3(\xFF\xFE\x80.txt", "\xC3(\xFF\xFE\x80-utf8.txt"}, // no valid sequence
+        {"GlobCharacters", "*?[a]\\.csv", "*?[a]\\-utf8.csv"},
+        {"LineBreaksInName", "zwei\nZeilen\r.csv", "zwei\nZeilen\r-utf8.csv"},
+    };
+    rows.insert(rows.end(), posix.begin(), posix.end());
+#endif
+    return rows;
+}
+
+} // namespace hostileinput
