@@ -101,7 +101,7 @@ void ConvertToUTF8(const std::filesystem::path& source)
     open.source = 0;
     platform::Close(open.target);
     open.target = 0;
-    platform::ReplaceFile(open.temp, strTargetFile);
+    platform::RenameReplacing(open.temp, strTargetFile);
     open.done = true;
 }
 

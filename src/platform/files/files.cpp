@@ -570,7 +570,7 @@ void RemoveFile(const fs::path& path)
         RaiseSystemError(ec, path);
 }
 
-void ReplaceFile(const fs::path& from, const fs::path& to)
+void RenameReplacing(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
     fs::rename(from, to, ec);

@@ -110,7 +110,7 @@ std::filesystem::path DirLookup(const std::filesystem::path& path);
 void RemoveFile(const std::filesystem::path& path);
 
 // Renames `from` to `to`, replacing a file `to` of any attributes.
-void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+void RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // True when both names exist and lead to the same file (links included).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
