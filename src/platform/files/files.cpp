@@ -143,6 +143,10 @@ int Unlink(const fs::path& p)
 {
     return _wunlink(p.c_str());
 }
+Kind KindOfPath(const fs::path&)
+{
+    return Kind::Regular;
+}
 constexpr int kReadOnly = _O_RDONLY;
 constexpr int kWriteOnly = _O_WRONLY;
 constexpr int kCreate = _O_CREAT;
@@ -225,6 +229,21 @@ bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
 int Unlink(const fs::path& p)
 {
     return ::unlink(p.c_str());
+}
+// What `p` names, for an open that failed before the kind was known (a
+// socket cannot be opened at all).
+Kind KindOfPath(const fs::path& p)
+{
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return Kind::Regular;
+    if (S_ISSOCK(st.st_mode))
+        return Kind::Socket;
+    if (S_ISFIFO(st.st_mode))
+        return Kind::Fifo;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return Kind::Device;
+    return Kind::Other;
 }
 #ifdef O_TMPFILE
 // A file without a name in `folder`: a crash or kill leaves nothing behind.
@@ -339,8 +358,13 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
     // writer, and the kind is known before a byte is read.
     const bool reading = mode != Mode::BinaryWrite;
     f->fd = os::Open(path, reading ? flags | os::kNonBlocking : flags);
-    if (f->fd < 0)
-        RaiseErrno(errno, path);
+    if (f->fd < 0) {
+        const int err = errno;
+        if (reading && err == ENXIO)
+            if (const Kind kind = os::KindOfPath(path); kind != Kind::Regular)
+                throw Error(errPathFileAccess, NotAFileText(kind));
+        RaiseErrno(err, path);
+    }
     const Kind kind = os::KindOf(f->fd);
     if (kind == Kind::Directory || (reading && kind != Kind::Regular)) {
         os::CloseFd(f->fd);
