@@ -5,19 +5,17 @@
 #include "conversion/fileconverter.h"
 
 #include "hostileinput.h"
+#include "mounts.h"
 #include "platform/files/files.h"
+#include "snapshot.h"
 #include "testfiles.h"
 #include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <map>
 #include <optional>
 
 #ifndef _WIN32
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,74 +35,6 @@ const std::string kLine = "\xDC\xC4\xD6\xDF\r\n";
 const std::string kLineUtf8 = "\xC3\x9C\xC3\x84\xC3\x96\xC3\x9F\r\n";
 constexpr int kLines = 10000;
 const std::string kOldTarget = "alter Inhalt\r\n";
-
-// Everything below `root`: names, kinds, bytes and link targets.
-std::map<std::string, std::string> Snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> all;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
-        const auto rel = fs::relative(it->path(), root).string();
-        const auto st = it->symlink_status();
-        if (fs::is_symlink(st))
-            all[rel] = "link to " + fs::read_symlink(it->path()).string();
-        else if (fs::is_regular_file(st))
-            all[rel] = "file " + testfiles::ToHex(ReadFile(it->path()).substr(0, 64)) + " of " +
-                       std::to_string(fs::file_size(it->path()));
-        else if (fs::is_directory(st))
-            all[rel] = "folder";
-        else
-            all[rel] = "other";
-    }
-    return all;
-}
-
-// A file system mounted for one test; root only.
-class Mount {
-public:
-    Mount() = default;
-    ~Mount()
-    {
-        if (!at_.empty())
-            ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-
-    // A tmpfs of `size` at `at`; false with the reason when it cannot be.
-    bool Tmpfs(const fs::path& at, const char* size, std::string& why)
-    {
-        fs::create_directories(at);
-        if (::geteuid() != 0)
-            return why = "mounting a small file system needs root", false;
-        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, size) != 0)
-            return why = std::string("mount failed: ") + std::strerror(errno), false;
-        at_ = at;
-        return true;
-    }
-
-    // `at` again, read-only, over itself.
-    bool ReadOnlyBind(const fs::path& at, std::string& why)
-    {
-        if (::geteuid() != 0)
-            return why = "a read-only bind mount needs root", false;
-        if (::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return why = std::string("bind mount failed: ") + std::strerror(errno), false;
-        at_ = at;
-        if (::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            return why = std::string("read-only remount failed: ") + std::strerror(errno), false;
-        return true;
-    }
-
-    void Undo()
-    {
-        if (!at_.empty())
-            ::umount2(at_.c_str(), MNT_DETACH);
-        at_.clear();
-    }
-
-private:
-    fs::path at_;
-};
 
 class Faults;
 
@@ -146,7 +76,7 @@ public:
     }
 
     TempDir dir;
-    Mount mount;
+    testfiles::Mount mount;
     fs::path folder, source, target;
 };
 
@@ -254,7 +184,7 @@ TEST_P(Faults, EndInAMessageAndLeaveEveryFileAsItWas)
     if (const auto why = fault.make(*this))
         GTEST_SKIP() << *why;
     strTargetFile = target;
-    const auto before = Snapshot(dir.path());
+    const auto before = testfiles::Snapshot(dir.path());
     {
         std::optional<testfiles::Unprivileged> asUser;
         if (fault.asUser)
@@ -268,12 +198,12 @@ TEST_P(Faults, EndInAMessageAndLeaveEveryFileAsItWas)
         }
     }
     EXPECT_EQ(platform::OpenHandleCount(), 0) << "files left open";
-    EXPECT_EQ(Snapshot(dir.path()), before) << "a file changed, or one was left behind";
+    EXPECT_EQ(testfiles::Snapshot(dir.path()), before) << "a file changed, or one was left behind";
     EXPECT_EQ(strTargetFile, target);
 
     // Without the fault the same conversion succeeds.
     fault.mend(*this);
-    const auto mended = Snapshot(dir.path());
+    const auto mended = testfiles::Snapshot(dir.path());
     {
         std::optional<testfiles::Unprivileged> asUser;
         if (fault.asUser)
@@ -281,7 +211,7 @@ TEST_P(Faults, EndInAMessageAndLeaveEveryFileAsItWas)
         ConvertToUTF8(source);
     }
     EXPECT_TRUE(ReadFile(target) == hostileinput::Repeat(kLineUtf8, kLines));
-    auto after = Snapshot(dir.path());
+    auto after = testfiles::Snapshot(dir.path());
     after.erase(fs::relative(target, dir.path()).string());
     auto expected = mended;
     expected.erase(fs::relative(target, dir.path()).string());
