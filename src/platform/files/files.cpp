@@ -143,9 +143,12 @@ int Unlink(const fs::path& p)
 {
     return _wunlink(p.c_str());
 }
-Kind KindOfPath(const fs::path&)
+// _wopen refuses a folder as access denied.
+Kind KindOfPath(const fs::path& p)
 {
-    return Kind::Regular;
+    const DWORD attr = GetFileAttributesW(p.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory
+                                                                                : Kind::Regular;
 }
 constexpr int kReadOnly = _O_RDONLY;
 constexpr int kWriteOnly = _O_WRONLY;
@@ -231,12 +234,14 @@ int Unlink(const fs::path& p)
     return ::unlink(p.c_str());
 }
 // What `p` names, for an open that failed before the kind was known (a
-// socket cannot be opened at all).
+// socket cannot be opened at all, a folder not for writing).
 Kind KindOfPath(const fs::path& p)
 {
     struct stat st;
     if (::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return Kind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Directory;
     if (S_ISSOCK(st.st_mode))
         return Kind::Socket;
     if (S_ISFIFO(st.st_mode))
@@ -360,8 +365,9 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
     f->fd = os::Open(path, reading ? flags | os::kNonBlocking : flags);
     if (f->fd < 0) {
         const int err = errno;
-        if (reading && err == ENXIO)
-            if (const Kind kind = os::KindOfPath(path); kind != Kind::Regular)
+        if (err == ENXIO || err == EACCES || err == EISDIR)
+            if (const Kind kind = os::KindOfPath(path);
+                kind == Kind::Directory || (reading && kind != Kind::Regular))
                 throw Error(errPathFileAccess, NotAFileText(kind));
         RaiseErrno(err, path);
     }
