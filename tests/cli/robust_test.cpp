@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -279,9 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Signals -------------------------------------------------------------
 
+struct NewTarget {
+    long long size = -1; // -1 while there is none
+    bool unnamed = false;
+};
+
 // The file that `pid` writes in `folder` other than `known`: its new target,
-// named or unnamed. Its size, or -1 while there is none.
-long long NewTargetSize(pid_t pid, const fs::path& folder, const std::vector<fs::path>& known)
+// named or unnamed (a link in /proc that reads "#... (deleted)").
+NewTarget NewTargetOf(pid_t pid, const fs::path& folder, const std::vector<fs::path>& known)
 {
     const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
     std::error_code ec;
@@ -294,72 +301,97 @@ long long NewTargetSize(pid_t pid, const fs::path& folder, const std::vector<fs:
             continue;
         struct stat st;
         if (::stat(e.path().c_str(), &st) == 0)
-            return st.st_size;
+            return {st.st_size, to.filename().string().ends_with(" (deleted)")};
     }
-    return -1;
+    return {};
 }
+
+// A large source and an old target, and the converter interrupted halfway.
+class Interrupt : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory("/proc/self/fd"))
+            GTEST_SKIP() << "needs /proc to see how far the conversion is";
+        folder = fs::canonical(dir.path());
+        source = folder / "gross.csv";
+        target = folder / "gross-utf8.csv";
+        WriteFile(source, hostileinput::Repeat(kLine, kBigLines));
+        WriteFile(target, kOldTarget);
+        before = Snapshot(folder);
+    }
+
+    // Runs the converter and sends `sig` once its new target has bytes,
+    // while it is still writing (stopped meanwhile); else tries again.
+    // Returns the run that got the signal, ended, or none.
+    std::unique_ptr<ConverterRun> SignalHalfway(int sig, bool* unnamed = nullptr)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            auto run =
+                std::make_unique<ConverterRun>(folder, std::vector<std::string>{"gross.csv"});
+            if (run->Pid() <= 0)
+                return nullptr;
+            while (NewTargetOf(run->Pid(), folder, {source, target}).size <= 0) {
+                int raw = 0;
+                if (::waitpid(run->Pid(), &raw, WNOHANG) == run->Pid())
+                    break;
+            }
+            ::kill(run->Pid(), SIGSTOP);
+            const NewTarget written = NewTargetOf(run->Pid(), folder, {source, target});
+            const auto whole = static_cast<long long>(kBigLines * kLineUtf8.size());
+            const bool halfway = written.size > 0 && written.size < whole;
+            if (halfway) {
+                ::kill(run->Pid(), sig);
+                if (unnamed)
+                    *unnamed = written.unnamed;
+            }
+            ::kill(run->Pid(), SIGCONT);
+            run->Wait();
+            if (halfway)
+                return run;
+            WriteFile(target, kOldTarget);
+        }
+        return nullptr;
+    }
+
+    // Afterwards a sound conversion succeeds.
+    void ConvertSoundly()
+    {
+        ConverterRun sound(folder, {"gross.csv"});
+        sound.Wait();
+        EXPECT_EQ(sound.status, 0) << sound.err;
+        EXPECT_TRUE(ReadFile(target) == hostileinput::Repeat(kLineUtf8, kBigLines));
+        EXPECT_EQ(testfiles::Listing(folder), "gross-utf8.csv\ngross.csv\n");
+    }
+
+    static constexpr int kBigLines = 1000000; // 46 MB
+    TempDir dir;
+    fs::path folder, source, target;
+    std::map<std::string, std::string> before;
+};
 
 struct SignalCase {
     const char* name;
     int signal;
 };
 
-class Interrupted : public testing::TestWithParam<SignalCase> {};
+class Interrupted : public Interrupt, public testing::WithParamInterface<SignalCase> {};
 
 TEST_P(Interrupted, HalfwayLeavesTheOldTargetAndNoTemporaryFile)
 {
-    if (!fs::is_directory("/proc/self/fd"))
-        GTEST_SKIP() << "needs /proc to see how far the conversion is";
-    TempDir dir;
-    const fs::path folder = fs::canonical(dir.path());
-    const fs::path source = folder / "gross.csv";
-    const fs::path target = folder / "gross-utf8.csv";
-    const std::string bytes = hostileinput::Repeat(kLine, 1000000); // 46 MB
-    WriteFile(source, bytes);
-    WriteFile(target, kOldTarget);
-    const auto before = Snapshot(folder);
     const int sig = GetParam().signal;
-
-    // The converter is stopped once its new target has bytes, and signalled
-    // only while it is still writing; else the run is tried again.
-    bool signalled = false;
-    for (int attempt = 0; attempt < 10 && !signalled; ++attempt) {
-        ConverterRun run(folder, {"gross.csv"});
-        ASSERT_GT(run.Pid(), 0);
-        while (NewTargetSize(run.Pid(), folder, {source, target}) <= 0) {
-            int raw = 0;
-            if (::waitpid(run.Pid(), &raw, WNOHANG) == run.Pid())
-                break;
-        }
-        ::kill(run.Pid(), SIGSTOP);
-        const long long written = NewTargetSize(run.Pid(), folder, {source, target});
-        if (written > 0 && written < static_cast<long long>(bytes.size())) {
-            ::kill(run.Pid(), sig);
-            signalled = true;
-        }
-        ::kill(run.Pid(), SIGCONT);
-        run.Wait();
-        if (!signalled) {
-            WriteFile(target, kOldTarget);
-            continue;
-        }
-        EXPECT_EQ(run.status, 128 + sig) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string("zeichenfluss-convert: Die Umwandlung wurde durch das "
-                                       "Signal ") +
-                               GetParam().name +
-                               " abgebrochen. Es bleibt keine unvollst\xC3\xA4ndige Zieldatei "
-                               "zur\xC3\xBC"
-                               "ck.\n");
-    }
-    ASSERT_TRUE(signalled) << "the conversion never was caught halfway";
+    const auto run = SignalHalfway(sig);
+    ASSERT_TRUE(run) << "the conversion never was caught halfway";
+    EXPECT_EQ(run->status, 128 + sig) << run->err;
+    EXPECT_EQ(run->out, "");
+    EXPECT_EQ(run->err, std::string("zeichenfluss-convert: Die Umwandlung wurde durch das "
+                                    "Signal ") +
+                            GetParam().name +
+                            " abgebrochen. Es bleibt keine unvollst\xC3\xA4ndige Zieldatei "
+                            "zur\xC3\xBC"
+                            "ck.\n");
     EXPECT_EQ(Snapshot(folder), before) << "a file changed, or one was left behind";
-
-    ConverterRun sound(folder, {"gross.csv"});
-    sound.Wait();
-    EXPECT_EQ(sound.status, 0) << sound.err;
-    EXPECT_TRUE(ReadFile(target) == hostileinput::Repeat(kLineUtf8, 1000000));
-    EXPECT_EQ(testfiles::Listing(folder), "gross-utf8.csv\ngross.csv\n");
+    ConvertSoundly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Interrupted,
@@ -367,6 +399,21 @@ INSTANTIATE_TEST_SUITE_P(Table, Interrupted,
                                          SignalCase{"SIGTERM", SIGTERM},
                                          SignalCase{"SIGHUP", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// No handler runs for SIGKILL: only a new target without a name is sure to
+// leave nothing behind.
+TEST_F(Interrupt, KilledHalfwayLeavesNothingWhereTheNewTargetHasNoName)
+{
+    bool unnamed = false;
+    const auto run = SignalHalfway(SIGKILL, &unnamed);
+    ASSERT_TRUE(run) << "the conversion never was caught halfway";
+    if (!unnamed)
+        GTEST_SKIP() << "this file system gives the new target a name (no O_TMPFILE)";
+    EXPECT_EQ(run->status, -1) << "killed, so no exit status";
+    EXPECT_EQ(run->err, "");
+    EXPECT_EQ(Snapshot(folder), before) << "a file changed, or one was left behind";
+    ConvertSoundly();
+}
 
 // --- Parallel runs -------------------------------------------------------
 

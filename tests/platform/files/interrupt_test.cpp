@@ -18,6 +18,8 @@ using testfiles::WriteFile;
 
 namespace {
 
+using testfiles::PrintTo;
+
 struct Ending {
     int status = -1; // the exit status; -1 when the child did not exit
     std::string err;
