@@ -635,8 +635,11 @@ void CommitReplacement(Handle h, const fs::path& target)
         RaiseErrno(errno, target);
     HoldInterrupts hold;
     std::error_code ec;
-    if (!os::Rename(f.temp, target, ec))
+    if (!os::Rename(f.temp, target, ec)) {
+        if (ec == std::errc::filename_too_long)
+            throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
         RaiseSystemError(ec, target);
+    }
     ClearPendingTemp();
     f.temp.clear();
 }

@@ -571,6 +571,22 @@ TEST_P(Replacement, FailedCommitLeavesTheOldFolderAsItWas)
     EXPECT_EQ(Others("ordner.csv"), std::vector<std::string>{});
 }
 
+TEST_P(Replacement, TooLongATargetNameIsSaidSo)
+{
+    // Past any folder's limit; the replacement's own name is short.
+    const auto target = dir / std::string(300, 'k');
+    platform::OpenReplacement(target, 1);
+    Write(1, "neu");
+    try {
+        platform::CommitReplacement(1, target);
+        ADD_FAILURE() << "committed";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.Number(), 52);
+        EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
+    }
+    EXPECT_EQ(Others(""), std::vector<std::string>{});
+}
+
 TEST_P(Replacement, OnlyAReplacementIsCommitted)
 {
     platform::OpenBinaryWrite(dir / "a", 1);
@@ -620,6 +636,17 @@ TEST_F(Files, RemoveFileDeletesAndReportsAMissingFile)
     platform::RemoveFile(dir / "a");
     EXPECT_FALSE(fs::exists(dir / "a"));
     EXPECT_EQ(ErrorOf([&] { platform::RemoveFile(dir / "a"); }), 53);
+}
+
+TEST_F(Files, RenameReplacingReplacesAReadOnlyFile)
+{
+    WriteFile(dir / "neu", "neu");
+    WriteFile(dir / "alt", std::string(5000, 'a'));
+    fs::permissions(dir / "alt", fs::perms::owner_read);
+    platform::RenameReplacing(dir / "neu", dir / "alt");
+    EXPECT_EQ(ReadFile(dir / "alt"), "neu");
+    EXPECT_FALSE(fs::exists(dir / "neu"));
+    EXPECT_EQ(ErrorOf([&] { platform::RenameReplacing(dir / "neu", dir / "alt"); }), 53);
 }
 
 TEST_F(Files, SameFileSeesThroughLinks)
