@@ -636,7 +636,8 @@ void CommitReplacement(Handle h, const fs::path& target)
     HoldInterrupts hold;
     std::error_code ec;
     if (!os::Rename(f.temp, target, ec)) {
-        if (ec == std::errc::filename_too_long)
+        // Systems differ in what they report for it.
+        if (ec == std::errc::filename_too_long || !NameFits(target))
             throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
         RaiseSystemError(ec, target);
     }
