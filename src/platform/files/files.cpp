@@ -576,9 +576,9 @@ void OpenReplacement(const fs::path& target, Handle h)
 #ifdef O_TMPFILE
     if (g_unnamedAllowed) {
         const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        auto f = std::make_unique<OpenFile>();
         const int fd = os::OpenUnnamed(folder);
         if (fd >= 0) {
-            auto f = std::make_unique<OpenFile>();
             f->fd = fd;
             f->mode = Mode::BinaryWrite;
             f->path = target;
