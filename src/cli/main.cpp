@@ -7,10 +7,12 @@
 #include "conversion/utf8check.h"
 #include "platform/console/console.h"
 #include "platform/files/error.h"
+#include "platform/files/interrupt.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,8 +34,17 @@ void PrintUsage(std::FILE* to)
                "  --version  die Version anzeigen\n"
                "\n"
                "Rückgabewert: 0 alle Dateien umgewandelt, 1 mindestens eine Datei nicht,\n"
-               "2 falscher Aufruf.\n",
+               "2 falscher Aufruf, 128 + Nummer des Signals nach einem Abbruch (SIGINT,\n"
+               "SIGTERM, SIGHUP).\n",
                to);
+}
+
+// Shown when a signal ends the run; the new target of that moment is gone.
+std::string InterruptedText(std::string_view signalName)
+{
+    return "zeichenfluss-convert: Die Umwandlung wurde durch das Signal " +
+           std::string(signalName) +
+           " abgebrochen. Es bleibt keine unvollständige Zieldatei zurück.\n";
 }
 
 std::string Shown(const fs::path& p)
@@ -89,6 +100,7 @@ bool ConvertOne(const fs::path& arg, bool force)
 int main(int argc, char** argv)
 {
     platform::UseUtf8Console();
+    platform::EndOnInterrupt(InterruptedText);
     std::vector<fs::path> files;
     bool onlyFiles = false;
     bool force = false;

@@ -25,25 +25,31 @@ void Encode(platform::Handle target, AnsiText text)
     platform::WriteBytes(target, StringToUTF8(text, room));
 }
 
-// Closes what a failed conversion left open and removes its partial target.
+// Closes what a failed conversion left open; abandoning the target drops
+// the new file, so the old target stays as it was.
 struct Cleanup {
     platform::Handle source = 0;
     platform::Handle target = 0;
-    std::filesystem::path temp;
-    bool done = false;
 
     ~Cleanup()
     {
-        if (done)
-            return;
         platform::Abandon(source);
         platform::Abandon(target);
-        if (!temp.empty()) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-        }
     }
 };
+
+// Refuses, before anything is written, a target that could not be written
+// in the end.
+void CheckTarget()
+{
+    if (!platform::NameFits(strTargetFile))
+        throw platform::Error(platform::errBadFileNameOrNumber,
+                              "Der Name der Zieldatei ist zu lang.");
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(strTargetFile, ec)))
+        throw platform::Error(platform::errPathFileAccess,
+                              "Unter dem Namen der Zieldatei gibt es bereits einen Ordner.");
+}
 
 } // namespace
 
@@ -57,6 +63,7 @@ void ConvertToUTF8(const std::filesystem::path& source)
     if (platform::SameFile(source, strTargetFile))
         throw platform::Error(platform::errPathFileAccess,
                               "Die Zieldatei ist dieselbe Datei wie die Quelldatei.");
+    CheckTarget();
 
     const std::int64_t count = CountLines(source, CountChunked);
 
@@ -64,11 +71,9 @@ void ConvertToUTF8(const std::filesystem::path& source)
     open.source = platform::NextFreeHandle();
     platform::OpenTextInput(source, open.source);
 
-    if (FileExists(strTargetFile))
-        platform::RemoveFile(strTargetFile);
-
+    // The old target stays until the new one is complete.
     open.target = platform::NextFreeHandle();
-    open.temp = platform::OpenTempBeside(strTargetFile, open.target);
+    platform::OpenReplacement(strTargetFile, open.target);
 
     // count + 1 passes reach the end: every line but the last ends in a CR.
     // The line's characters stay as their ANSI bytes, viewed in the source's
@@ -99,10 +104,9 @@ void ConvertToUTF8(const std::filesystem::path& source)
 
     platform::Close(open.source);
     open.source = 0;
-    platform::Close(open.target);
+    const platform::Handle target = open.target;
     open.target = 0;
-    platform::ReplaceFile(open.temp, strTargetFile);
-    open.done = true;
+    platform::CommitReplacement(target, strTargetFile);
 }
 
 } // namespace modToUTF8

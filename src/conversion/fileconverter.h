@@ -10,13 +10,17 @@ extern std::filesystem::path strTargetFile;
 
 // Converts the ANSI text file `source` into strTargetFile: every non-empty
 // line (a line ends at CR or CR LF; a lone LF is a character) as UTF-8
-// without byte-order mark, each followed by CR LF. The target is written
-// under a temporary name and takes the target's name only when complete, so
-// it replaces any file of that name, hidden ones included.
+// without byte-order mark, each followed by CR LF. The new target is
+// written as a file of its own and takes the target's name only when
+// complete, so it replaces any file of that name as a whole, hidden ones
+// included; until then an old target stays as it was.
 // Requires: no file open in the program (the count closes them all).
 // Throws platform::Error (number and German text) when a step fails; both
-// files are closed then, no partial target remains, the source is untouched.
-// A target that is the source itself, or a link to it, is refused (75).
+// files are closed then, no partial target or temporary file remains, an
+// old target and the source are untouched. Refused before anything is
+// written: a target that is the source itself or a link to it (75), a
+// folder (75), a name longer than its folder takes (52); a source that is
+// not a regular file (75).
 void ConvertToUTF8(const std::filesystem::path& source);
 
 // True when a directory lookup of `path` finds an ordinary file: neither

@@ -217,9 +217,6 @@ std::string NameOfLength(std::size_t bytes)
     return name + ".csv";
 }
 
-// The temporary name beside the target is this much longer at most.
-constexpr std::size_t kTempNameExtra = 12;
-
 class NameLength : public Cli, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
@@ -235,15 +232,12 @@ TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
     if (target.size() > max) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("konnte nicht umgewandelt werden"), std::string::npos) << r.err;
-        EXPECT_EQ(Listing(dir.path()), ListingOf({name}));
+        EXPECT_NE(r.err.find("konnte nicht umgewandelt werden. Fehler 52: Der Name der "
+                             "Zieldatei ist zu lang.\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "nothing is written";
         return;
-    }
-    if (r.status == 1 && target.size() + kTempNameExtra > max &&
-        r.err.find("Fehler 52") != std::string::npos) {
-        EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "a failure leaves nothing behind";
-        GTEST_SKIP() << "known fault: the temporary name beside a target of " << target.size()
-                     << " bytes is longer than " << max << " bytes";
     }
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, fs::canonical(dir.path()).string() + "/" + target + "\n");

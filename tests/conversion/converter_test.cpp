@@ -402,10 +402,6 @@ std::string NameOfLength(std::size_t bytes)
     return name + ".csv";
 }
 
-// The temporary name beside the target is this much longer at most: a dot in
-// front, and "." + up to 6 digits + ".tmp" behind.
-constexpr std::size_t kTempNameExtra = 12;
-
 class NameLength : public Converter, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
@@ -419,19 +415,17 @@ TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
     strTargetFile = dir / target;
     WriteFile(source, "a\r\n\r\n\xE4");
     if (target.size() > max) {
-        EXPECT_NE(Failing(), 0) << "a target name of " << target.size() << " bytes";
-        EXPECT_EQ(Listing(dir.path()), ListingOf({name}));
+        try {
+            ConvertToUTF8(source);
+            ADD_FAILURE() << "a target name of " << target.size() << " bytes was written";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.Number(), 52);
+            EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
+        }
+        EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "nothing is written";
         return;
     }
-    try {
-        ConvertToUTF8(source);
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "a failure leaves nothing behind";
-        if (e.Number() == platform::errBadFileNameOrNumber && target.size() + kTempNameExtra > max)
-            GTEST_SKIP() << "known fault: the temporary name beside a target of " << target.size()
-                         << " bytes is longer than " << max << " bytes";
-        FAIL() << "Fehler " << e.Number() << ": " << e.Description();
-    }
+    ConvertToUTF8(source);
     EXPECT_EQ(ReadFile(strTargetFile), "a\r\n\xC3\xA4\r\n");
     EXPECT_EQ(Listing(dir.path()), ListingOf({name, target}));
 }

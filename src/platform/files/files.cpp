@@ -1,10 +1,14 @@
 #include "platform/files/files.h"
 
 #include "platform/files/codepage.h"
+#include "platform/files/interrupt.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -59,6 +63,13 @@ Buffer NewBuffer()
 
 enum class Mode { TextInput, BinaryRead, BinaryWrite };
 
+// What an open name turned out to be; only regular files are read.
+enum class Kind { Regular, Directory, Fifo, Device, Socket, Other };
+
+// Unnamed files for replacements, where the system offers them; tests turn
+// them off to reach the named fallback.
+bool g_unnamedAllowed = true;
+
 // --- The operating system's file calls, the only platform-specific part. ---
 namespace os {
 
@@ -88,10 +99,56 @@ bool Length(int fd, std::int64_t& len)
     len = st.st_size;
     return true;
 }
-bool IsDirectory(int fd)
+Kind KindOf(int fd)
 {
     struct _stat64 st;
-    return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFDIR);
+    if (_fstat64(fd, &st) != 0)
+        return Kind::Other;
+    if (st.st_mode & _S_IFREG)
+        return Kind::Regular;
+    if (st.st_mode & _S_IFDIR)
+        return Kind::Directory;
+    if (st.st_mode & _S_IFIFO)
+        return Kind::Fifo;
+    if (st.st_mode & _S_IFCHR)
+        return Kind::Device;
+    return Kind::Other;
+}
+// Opens on Windows do not wait for a writer; nothing to switch back.
+constexpr int kNonBlocking = 0;
+bool MakeBlocking(int)
+{
+    return true;
+}
+// MoveFileExW replaces an existing file, which _wrename refuses; a
+// read-only, hidden or system file only once those attributes are off.
+bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
+{
+    constexpr DWORD kInTheWay =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD attr = GetFileAttributesW(to.c_str());
+    const bool cleared =
+        attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY) &&
+        (attr & kInTheWay) &&
+        SetFileAttributesW(to.c_str(),
+                           (attr & ~kInTheWay) ? (attr & ~kInTheWay) : FILE_ATTRIBUTE_NORMAL);
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    if (cleared)
+        SetFileAttributesW(to.c_str(), attr);
+    return false;
+}
+int Unlink(const fs::path& p)
+{
+    return _wunlink(p.c_str());
+}
+// _wopen refuses a folder as access denied.
+Kind KindOfPath(const fs::path& p)
+{
+    const DWORD attr = GetFileAttributesW(p.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory
+                                                                                : Kind::Regular;
 }
 constexpr int kReadOnly = _O_RDONLY;
 constexpr int kWriteOnly = _O_WRONLY;
@@ -141,11 +198,85 @@ bool Length(int fd, std::int64_t& len)
     len = st.st_size;
     return true;
 }
-bool IsDirectory(int fd)
+Kind KindOf(int fd)
 {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (::fstat(fd, &st) != 0)
+        return Kind::Other;
+    if (S_ISREG(st.st_mode))
+        return Kind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Directory;
+    if (S_ISFIFO(st.st_mode))
+        return Kind::Fifo;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return Kind::Device;
+    if (S_ISSOCK(st.st_mode))
+        return Kind::Socket;
+    return Kind::Other;
 }
+// A FIFO without a writer would block the open forever, a device might.
+constexpr int kNonBlocking = O_NONBLOCK;
+bool MakeBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+}
+int Unlink(const fs::path& p)
+{
+    return ::unlink(p.c_str());
+}
+// What `p` names, for an open that failed before the kind was known (a
+// socket cannot be opened at all, a folder not for writing).
+Kind KindOfPath(const fs::path& p)
+{
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return Kind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Directory;
+    if (S_ISSOCK(st.st_mode))
+        return Kind::Socket;
+    if (S_ISFIFO(st.st_mode))
+        return Kind::Fifo;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return Kind::Device;
+    return Kind::Other;
+}
+#ifdef O_TMPFILE
+// A file without a name in `folder`: a crash or kill leaves nothing behind.
+// -1 with errno; EOPNOTSUPP, EISDIR or EINVAL where the system has none.
+int OpenUnnamed(const fs::path& folder)
+{
+    // Linking it needs /proc; without it the file could never be named.
+    static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+    if (!canLink) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return Open(folder, O_TMPFILE | O_WRONLY);
+}
+// Gives the unnamed file `fd` the new name `to`. False with errno.
+bool LinkUnnamed(int fd, const fs::path& to)
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    const int err = errno;
+    if (err != EEXIST && ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    errno = err;
+    return false;
+}
+#endif
 constexpr int kReadOnly = O_RDONLY;
 constexpr int kWriteOnly = O_WRONLY;
 constexpr int kCreate = O_CREAT;
@@ -171,6 +302,11 @@ struct OpenFile {
     std::size_t begin = kCarryRoom;
     std::size_t end = kCarryRoom;
     bool skipLf = false; // a line ended in CR as the last byte read
+    // A replacement's file: without a name yet, or under the temporary name
+    // `temp`, which goes when the file is not committed.
+    bool replacement = false;
+    bool unnamed = false;
+    fs::path temp;
 
     std::uint8_t* At(std::size_t offset) const noexcept { return buf.get() + offset; }
 };
@@ -200,6 +336,22 @@ OpenFile& Reading(Handle h)
     return f;
 }
 
+std::string NotAFileText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Directory:
+        return "Das ist ein Ordner, keine Datei.";
+    case Kind::Fifo:
+        return "Das ist eine benannte Pipe (FIFO), keine gewöhnliche Datei.";
+    case Kind::Device:
+        return "Das ist ein Gerät, keine gewöhnliche Datei.";
+    case Kind::Socket:
+        return "Das ist ein Socket, keine gewöhnliche Datei.";
+    default:
+        return "Das ist keine gewöhnliche Datei.";
+    }
+}
+
 void Open(const fs::path& path, Handle h, Mode mode, int flags)
 {
     CheckNumber(h);
@@ -207,12 +359,27 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
     if (slot)
         Raise(errFileAlreadyOpen);
     auto f = std::make_unique<OpenFile>();
-    f->fd = os::Open(path, flags);
-    if (f->fd < 0)
-        RaiseErrno(errno, path);
-    if (os::IsDirectory(f->fd)) {
+    // Only regular files are read: the open must not wait for a FIFO's
+    // writer, and the kind is known before a byte is read.
+    const bool reading = mode != Mode::BinaryWrite;
+    f->fd = os::Open(path, reading ? flags | os::kNonBlocking : flags);
+    if (f->fd < 0) {
+        const int err = errno;
+        if (err == ENXIO || err == EACCES || err == EISDIR)
+            if (const Kind kind = os::KindOfPath(path);
+                kind == Kind::Directory || (reading && kind != Kind::Regular))
+                throw Error(errPathFileAccess, NotAFileText(kind));
+        RaiseErrno(err, path);
+    }
+    const Kind kind = os::KindOf(f->fd);
+    if (kind == Kind::Directory || (reading && kind != Kind::Regular)) {
         os::CloseFd(f->fd);
-        Raise(errPathFileAccess);
+        throw Error(errPathFileAccess, NotAFileText(kind));
+    }
+    if (reading && !os::MakeBlocking(f->fd)) {
+        const int err = errno;
+        os::CloseFd(f->fd);
+        RaiseErrno(err, path);
     }
     f->mode = mode;
     f->path = path;
@@ -304,6 +471,40 @@ void Flush(OpenFile& f)
     WriteAll(f, f.At(kCarryRoom), n);
 }
 
+// Removes an uncommitted replacement's temporary name; for failure paths.
+void DropTemp(OpenFile& f) noexcept
+{
+    if (f.temp.empty())
+        return;
+    HoldInterrupts hold;
+    os::Unlink(f.temp);
+    ClearPendingTemp();
+    f.temp.clear();
+}
+
+unsigned Seed() noexcept
+{
+    try {
+        return std::random_device{}();
+    } catch (...) {
+        // No random source: the clock and where the stack lies differ per run.
+        int here = 0;
+        return static_cast<unsigned>(
+            std::chrono::steady_clock::now().time_since_epoch().count() ^
+            static_cast<long long>(reinterpret_cast<std::uintptr_t>(&here)));
+    }
+}
+
+// A temporary name in `folder` of fixed, short length, so that it fits
+// wherever the target's name fits: ".zf" + 8 hex digits + ".tmp".
+fs::path TempName(const fs::path& folder)
+{
+    static std::mt19937 rng(Seed());
+    char name[24];
+    std::snprintf(name, sizeof name, ".zf%08x.tmp", static_cast<unsigned>(rng()));
+    return folder / name;
+}
+
 } // namespace
 
 Handle NextFreeHandle()
@@ -330,27 +531,140 @@ void OpenBinaryWrite(const fs::path& path, Handle h)
     Open(path, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate);
 }
 
-fs::path OpenTempBeside(const fs::path& path, Handle h)
+namespace {
+
+// OpenTempBeside; a replacement's file is remembered for removal on an
+// interruption, in the same step as it is created.
+fs::path CreateTemp(const fs::path& path, Handle h, bool replacement)
 {
-    static std::minstd_rand rng{std::random_device{}()};
     const fs::path folder = path.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path::string_type name(1, '.');
-        name += path.filename().native();
-        std::string suffix(1, '.');
-        suffix += std::to_string(rng() % 1000000u);
-        suffix += ".tmp";
-        name += fs::path(suffix).native();
-        const fs::path temp = folder / name;
+        const fs::path temp = TempName(folder);
+        // Created and remembered for removal in one step.
+        HoldInterrupts hold;
         try {
             Open(temp, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate | os::kExclusive);
-            return temp;
         } catch (const Error& e) {
             if (e.Number() != errFileAlreadyExists)
                 throw;
+            continue;
         }
+        if (replacement) {
+            SetPendingTemp(temp);
+            OpenFile& f = *g_files[static_cast<std::size_t>(h)];
+            f.temp = temp;
+            f.replacement = true;
+            f.path = path;
+        }
+        return temp;
     }
     Raise(errFileAlreadyExists);
+}
+
+} // namespace
+
+fs::path OpenTempBeside(const fs::path& path, Handle h)
+{
+    return CreateTemp(path, h, false);
+}
+
+void OpenReplacement(const fs::path& target, Handle h)
+{
+    CheckNumber(h);
+    if (g_files[static_cast<std::size_t>(h)])
+        Raise(errFileAlreadyOpen);
+#ifdef O_TMPFILE
+    if (g_unnamedAllowed) {
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        auto f = std::make_unique<OpenFile>();
+        const int fd = os::OpenUnnamed(folder);
+        if (fd >= 0) {
+            f->fd = fd;
+            f->mode = Mode::BinaryWrite;
+            f->path = target;
+            f->replacement = true;
+            f->unnamed = true;
+            g_files[static_cast<std::size_t>(h)] = std::move(f);
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            RaiseErrno(errno, target);
+    }
+#endif
+    CreateTemp(target, h, true);
+}
+
+void CommitReplacement(Handle h, const fs::path& target)
+{
+    OpenFile& open = Get(h);
+    if (!open.replacement)
+        Raise(errBadFileMode);
+    // The number is free again whatever happens; a failure drops the file.
+    const std::unique_ptr<OpenFile> owned = std::move(g_files[static_cast<std::size_t>(h)]);
+    OpenFile& f = *owned;
+    struct Drop {
+        OpenFile& f;
+        ~Drop()
+        {
+            if (f.fd >= 0)
+                os::CloseFd(f.fd);
+            DropTemp(f);
+        }
+    } drop{f};
+    Flush(f);
+#ifdef O_TMPFILE
+    if (f.unnamed) {
+        // Linking cannot replace: a temporary name first, then the rename.
+        const fs::path folder = target.parent_path();
+        for (int attempt = 0;; ++attempt) {
+            const fs::path temp = TempName(folder);
+            HoldInterrupts hold;
+            if (os::LinkUnnamed(f.fd, temp)) {
+                SetPendingTemp(temp);
+                f.temp = temp;
+                break;
+            }
+            if (errno != EEXIST || attempt == 100)
+                RaiseErrno(errno, target);
+        }
+    }
+#endif
+    const int fd = f.fd;
+    f.fd = -1;
+    if (os::CloseFd(fd) != 0 && errno != EINTR)
+        RaiseErrno(errno, target);
+    HoldInterrupts hold;
+    std::error_code ec;
+    if (!os::Rename(f.temp, target, ec)) {
+        // Systems differ in what they report for it.
+        if (ec == std::errc::filename_too_long || !NameFits(target))
+            throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
+        RaiseSystemError(ec, target);
+    }
+    ClearPendingTemp();
+    f.temp.clear();
+}
+
+bool NameFits(const fs::path& path) noexcept
+{
+#ifdef _WIN32
+    return path.filename().native().size() <= 255;
+#else
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (max > 0 && path.filename().native().size() > static_cast<std::size_t>(max))
+        return false;
+#ifdef PATH_MAX
+    if (path.native().size() >= PATH_MAX)
+        return false;
+#endif
+    return true;
+#endif
+}
+
+void UseUnnamedFiles(bool allowed) noexcept
+{
+    g_unnamedAllowed = allowed;
 }
 
 bool AtEnd(Handle h)
@@ -572,11 +886,10 @@ void RemoveFile(const fs::path& path)
         RaiseSystemError(ec, path);
 }
 
-void ReplaceFile(const fs::path& from, const fs::path& to)
+void RenameReplacing(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec)
+    if (!os::Rename(from, to, ec))
         RaiseSystemError(ec, to);
 }
 
@@ -594,11 +907,15 @@ void Close(Handle h)
         Flush(f);
     } catch (...) {
         os::CloseFd(f.fd);
+        DropTemp(f);
         throw;
     }
     // A failed close of a written file can mean its data did not arrive.
-    if (os::CloseFd(f.fd) != 0 && f.mode == Mode::BinaryWrite && errno != EINTR)
-        RaiseErrno(errno, f.path);
+    const bool closed = os::CloseFd(f.fd) == 0 || errno == EINTR;
+    const int err = errno;
+    DropTemp(f); // a replacement that was not committed
+    if (!closed && f.mode == Mode::BinaryWrite)
+        RaiseErrno(err, f.path);
 }
 
 void Abandon(Handle h) noexcept
@@ -609,6 +926,7 @@ void Abandon(Handle h) noexcept
     if (!slot)
         return;
     os::CloseFd(slot->fd);
+    DropTemp(*slot);
     slot.reset();
 }
 

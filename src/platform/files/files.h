@@ -24,7 +24,9 @@ inline constexpr Handle kMaxHandle = 255;
 Handle NextFreeHandle();
 
 // Opens `path` under `h` for sequential text reading from its first byte.
-// Throws: 52 bad handle, 55 handle in use, 53/76/70/75... from the system.
+// Only a regular file is opened, without waiting on a FIFO or device.
+// Throws: 52 bad handle, 55 handle in use, 75 not a regular file (with a
+// text that names its kind), 53/76/70... from the system.
 void OpenTextInput(const std::filesystem::path& path, Handle h);
 
 // Opens `path` under `h` for reading raw bytes, read access only; other
@@ -37,8 +39,31 @@ void OpenBinaryRead(const std::filesystem::path& path, Handle h);
 void OpenBinaryWrite(const std::filesystem::path& path, Handle h);
 
 // Creates a new, empty, hidden file in the folder of `path` and opens it
-// under `h` as OpenBinaryWrite does. Returns its path.
+// under `h` as OpenBinaryWrite does. Returns its path, whose name has a
+// short, fixed length whatever the length of `path`'s.
 std::filesystem::path OpenTempBeside(const std::filesystem::path& path, Handle h);
+
+// Opens under `h`, for writing raw bytes, a new empty file that is to
+// replace `target` as a whole; `target` itself stays as it is until
+// CommitReplacement. Where the system offers it the file has no name until
+// then, so that not even a kill leaves it behind; else it is a hidden file
+// beside `target` (OpenTempBeside) that an interruption removes (see
+// platform/files/interrupt.h). Closing or abandoning `h` instead of
+// committing drops the file. Throws as OpenBinaryWrite.
+void OpenReplacement(const std::filesystem::path& target, Handle h);
+
+// Writes what is pending, closes `h` and gives its file the name `target`,
+// replacing a file of that name of any attributes in one step. On failure
+// the file is dropped, `target` is unchanged and `h` is free. Throws: 52,
+// 54 not a replacement, 61, 57, 70, 75...
+void CommitReplacement(Handle h, const std::filesystem::path& target);
+
+// False when the name of `path` is longer than its folder takes, or the
+// whole path longer than the system takes. Throws nothing.
+bool NameFits(const std::filesystem::path& path) noexcept;
+
+// For tests: false makes OpenReplacement use a named file everywhere.
+void UseUnnamedFiles(bool allowed) noexcept;
 
 // True when no byte is left to read. Throws: 52, 54 (not open for reading).
 bool AtEnd(Handle h);
@@ -110,7 +135,7 @@ std::filesystem::path DirLookup(const std::filesystem::path& path);
 void RemoveFile(const std::filesystem::path& path);
 
 // Renames `from` to `to`, replacing a file `to` of any attributes.
-void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+void RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // True when both names exist and lead to the same file (links included).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -7,11 +7,16 @@
 #include "conversion/fileconverter.h"
 #include "platform/windowing/mousepointer.h"
 #include "platform/windowing/msgboxrecorder.h"
+#include "snapshot.h"
 #include "testfiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using modToUTF8::ConvertSelectedFile;
 using modToUTF8::strTargetFile;
@@ -61,6 +66,8 @@ private slots:
     void otherEndingKeepsThePreviousTarget();
     void reportsAFailedConversion();
     void reportsANameTheSystemCannotSpell();
+    void reportsAFaultAndKeepsEveryFile_data();
+    void reportsAFaultAndKeepsEveryFile();
     void asksBeforeConvertingUtf8_data();
     void asksBeforeConvertingUtf8();
     void hourglassStaysUntilTheSuccessMessageIsClosed();
@@ -243,6 +250,87 @@ void TstCommand::reportsAFailedConversion()
     ConvertSelectedFile(0, folder, QStringLiteral("da.csv"));
     QCOMPARE(boxes.Calls().size(), size_t{2});
     QCOMPARE(boxes.Calls()[1].text, kSuccess + In("da-utf8.csv"));
+}
+
+// Faults a user meets from the window: the list may show a file that has
+// gone since, or a name that is no file at all.
+void TstCommand::reportsAFaultAndKeepsEveryFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("deleted since listed") << "deleted"
+                                          << "Fehler 53: Datei nicht gefunden";
+    QTest::newRow("source is a folder") << "folder"
+                                        << "Fehler 75: Das ist ein Ordner, keine Datei.";
+    QTest::newRow("target is a folder")
+        << "target folder"
+        << "Fehler 75: Unter dem Namen der Zieldatei gibt es bereits einen Ordner.";
+    QTest::newRow("target name too long") << "long name"
+                                          << "Fehler 52: Der Name der Zieldatei ist zu lang.";
+#ifndef _WIN32
+    QTest::newRow("source is a FIFO")
+        << "fifo"
+        << "Fehler 75: Das ist eine benannte Pipe (FIFO), keine gewöhnliche Datei.";
+    QTest::newRow("source is a device") << "device"
+                                        << "Fehler 75: Das ist ein Gerät, keine gewöhnliche Datei.";
+    QTest::newRow("source is a broken link") << "broken link"
+                                             << "Fehler 53: Datei nicht gefunden";
+#endif
+}
+
+void TstCommand::reportsAFaultAndKeepsEveryFile()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+    // 251 bytes: a legal name, whose target of 256 bytes is not.
+    const QString file = fault == "long name" ? QString(247, 'k') + ".csv" : "kunden.csv";
+    const QString target =
+        fault == "long name" ? QString(247, 'k') + "-utf8.csv" : "kunden-utf8.csv";
+    const std::string bytes = "M\xFCller\r\n\r\nK\xF6ln";
+    WriteFile(Fs(In(file)), bytes);
+    if (fault != "long name")
+        WriteFile(Fs(In(target)), "alt");
+    const auto source = Fs(In(file));
+    if (fault == "deleted") {
+        std::filesystem::remove(source);
+    } else if (fault == "folder") {
+        std::filesystem::remove(source);
+        std::filesystem::create_directory(source);
+    } else if (fault == "target folder") {
+        std::filesystem::remove(Fs(In(target)));
+        std::filesystem::create_directory(Fs(In(target)));
+        WriteFile(Fs(In(target)) / "drin.csv", "bleibt");
+    }
+#ifndef _WIN32
+    else if (fault == "fifo") {
+        std::filesystem::remove(source);
+        QCOMPARE(::mkfifo(source.c_str(), 0644), 0);
+    } else if (fault == "device") {
+        std::filesystem::remove(source);
+        std::filesystem::create_symlink("/dev/null", source);
+    } else if (fault == "broken link") {
+        std::filesystem::remove(source);
+        std::filesystem::create_symlink("fehlt.csv", source);
+    }
+#endif
+    const auto before = testfiles::Snapshot(Fs(folder));
+
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, file);
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text, QStringLiteral("Die Datei ") + In(file) +
+                                        " konnte nicht umgewandelt werden.\n" + error);
+    QCOMPARE(boxes.Calls()[0].style, 16);
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+    QVERIFY2(testfiles::Snapshot(Fs(folder)) == before, "a file changed, or one was left behind");
+
+    // The program goes on working.
+    WriteFile(Fs(In("da.csv")), bytes);
+    ConvertSelectedFile(0, folder, QStringLiteral("da.csv"));
+    QCOMPARE(boxes.Calls().size(), size_t{2});
+    QCOMPARE(boxes.Calls()[1].text, kSuccess + In("da-utf8.csv"));
+    QCOMPARE(ReadFile(Fs(In("da-utf8.csv"))), std::string("M\xC3\xBCller\r\nK\xC3\xB6ln\r\n"));
 }
 
 void TstCommand::hourglassStaysUntilTheSuccessMessageIsClosed()

@@ -9,6 +9,13 @@
 #include <cerrno>
 #include <random>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -129,6 +136,56 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenFails,
                                          OpenFailure{"MissingFolder", "fehlt/nichts.csv", 76},
                                          OpenFailure{"Folder", "folder", 75}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Only regular files are read; a FIFO without a writer would block the open
+// forever, a device never ends. Each is refused with a text naming it.
+struct NotAFile {
+    const char* name;
+    void (*make)(const fs::path& p);
+    const char* text;
+};
+
+class NotARegularFile : public Files, public testing::WithParamInterface<NotAFile> {};
+
+TEST_P(NotARegularFile, IsRefusedWithoutWaiting)
+{
+    const auto p = dir / "x.csv";
+    GetParam().make(p);
+    for (const bool text : {true, false}) {
+        try {
+            text ? platform::OpenTextInput(p, 1) : platform::OpenBinaryRead(p, 1);
+            ADD_FAILURE() << "opened";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.Number(), 75);
+            EXPECT_EQ(e.Description(), GetParam().text);
+        }
+    }
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotARegularFile,
+    testing::Values(
+        NotAFile{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+                 "Das ist eine benannte Pipe (FIFO), keine gewöhnliche Datei."},
+        NotAFile{"Device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+                 "Das ist ein Gerät, keine gewöhnliche Datei."},
+        NotAFile{"Socket",
+                 [](const fs::path& p) {
+                     const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                     sockaddr_un addr{};
+                     addr.sun_family = AF_UNIX;
+                     ASSERT_LT(p.native().size(), sizeof addr.sun_path);
+                     std::copy(p.native().begin(), p.native().end(), addr.sun_path);
+                     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+                     ::close(s);
+                 },
+                 "Das ist ein Socket, keine gewöhnliche Datei."},
+        NotAFile{"Folder", [](const fs::path& p) { fs::create_directory(p); },
+                 "Das ist ein Ordner, keine Datei."}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST_F(Files, WriteOpeningFailsInAMissingFolder)
 {
@@ -403,6 +460,143 @@ TEST_F(Files, TempBesideIsANewHiddenFileInTheSameFolder)
     EXPECT_TRUE(platform::DirLookup(a).empty()) << "must not count as an ordinary file";
 }
 
+TEST_F(Files, TempNameHasAFixedShortLengthWhateverTheTarget)
+{
+    for (const std::size_t length : {1, 100, 250}) {
+        const auto temp = platform::OpenTempBeside(dir / std::string(length, 'k'), 1);
+        const std::string name = temp.filename().string();
+        EXPECT_EQ(name.size(), 15u) << name;
+        EXPECT_EQ(name.substr(0, 3), ".zf");
+        EXPECT_EQ(name.substr(11), ".tmp");
+        platform::Close(1);
+    }
+}
+
+TEST_F(Files, NameFitsUpToTheFolderLimit)
+{
+    long max = 255;
+#ifndef _WIN32
+    max = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(max, 0);
+#endif
+    const auto n = static_cast<std::size_t>(max);
+    EXPECT_TRUE(platform::NameFits(dir / std::string(n, 'a')));
+    EXPECT_FALSE(platform::NameFits(dir / std::string(n + 1, 'a')));
+    EXPECT_TRUE(platform::NameFits(std::string(n, 'a'))) << "a name in the current folder";
+}
+
+// --- Replacements: a new file that takes an old one's name when complete ---
+
+// With unnamed files where the system has them, and with the named fallback.
+class Replacement : public Files, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { platform::UseUnnamedFiles(GetParam()); }
+    void TearDown() override
+    {
+        Files::TearDown();
+        platform::UseUnnamedFiles(true);
+    }
+
+    // The names in the folder other than `keep`: the temporary files.
+    std::vector<std::string> Others(const std::string& keep) const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename() != keep)
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    void Write(platform::Handle h, std::string_view bytes)
+    {
+        platform::WriteBytes(h,
+                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
+};
+
+TEST_P(Replacement, LeavesTheOldFileUntilCommittedThenReplacesItAsAWhole)
+{
+    const auto target = dir / "kunden-utf8.csv";
+    WriteFile(target, std::string(10000, 'O'));
+    fs::permissions(target, fs::perms::owner_read); // read-only: replaced all the same
+    platform::OpenReplacement(target, 1);
+    Write(1, std::string(300000, 'n')); // more than one buffer: some on disk already
+    EXPECT_EQ(ReadFile(target), std::string(10000, 'O'));
+    const auto others = Others("kunden-utf8.csv");
+    if (GetParam()) {
+        EXPECT_LE(others.size(), 1u); // no name at all where the system offers it
+    } else {
+        ASSERT_EQ(others.size(), 1u);
+        EXPECT_EQ(others[0].size(), 15u) << others[0];
+    }
+    platform::CommitReplacement(1, target);
+    EXPECT_EQ(ReadFile(target), std::string(300000, 'n'));
+    EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
+}
+
+TEST_P(Replacement, CreatesAMissingTarget)
+{
+    platform::OpenReplacement(dir / "neu.csv", 1);
+    Write(1, "a");
+    platform::CommitReplacement(1, dir / "neu.csv");
+    EXPECT_EQ(ReadFile(dir / "neu.csv"), "a");
+    EXPECT_EQ(Others("neu.csv"), std::vector<std::string>{});
+}
+
+TEST_P(Replacement, AbandonedOrClosedLeavesNothingAndTheOldFileAsItWas)
+{
+    const auto target = dir / "kunden-utf8.csv";
+    WriteFile(target, "alt");
+    for (const bool abandon : {true, false}) {
+        platform::OpenReplacement(target, 1);
+        Write(1, std::string(300000, 'n'));
+        abandon ? platform::Abandon(1) : platform::Close(1);
+        EXPECT_EQ(ReadFile(target), "alt");
+        EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
+    }
+}
+
+TEST_P(Replacement, FailedCommitLeavesTheOldFolderAsItWas)
+{
+    // The rename fails: a folder of the target's name is not replaced.
+    const auto target = dir / "ordner.csv";
+    fs::create_directory(target);
+    WriteFile(target / "drin", "x");
+    platform::OpenReplacement(target, 1);
+    Write(1, "neu");
+    EXPECT_NE(ErrorOf([&] { platform::CommitReplacement(1, target); }), 0);
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
+    EXPECT_EQ(ReadFile(target / "drin"), "x");
+    EXPECT_EQ(Others("ordner.csv"), std::vector<std::string>{});
+}
+
+TEST_P(Replacement, TooLongATargetNameIsSaidSo)
+{
+    // Past any folder's limit; the replacement's own name is short.
+    const auto target = dir / std::string(300, 'k');
+    platform::OpenReplacement(target, 1);
+    Write(1, "neu");
+    try {
+        platform::CommitReplacement(1, target);
+        ADD_FAILURE() << "committed";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.Number(), 52);
+        EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
+    }
+    EXPECT_EQ(Others(""), std::vector<std::string>{});
+}
+
+TEST_P(Replacement, OnlyAReplacementIsCommitted)
+{
+    platform::OpenBinaryWrite(dir / "a", 1);
+    EXPECT_EQ(ErrorOf([&] { platform::CommitReplacement(1, dir / "b"); }), 54);
+    EXPECT_FALSE(fs::exists(dir / "b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Replacement, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
 // --- Names in folders ----------------------------------------------------
 
 struct LookupCase {
@@ -442,6 +636,17 @@ TEST_F(Files, RemoveFileDeletesAndReportsAMissingFile)
     platform::RemoveFile(dir / "a");
     EXPECT_FALSE(fs::exists(dir / "a"));
     EXPECT_EQ(ErrorOf([&] { platform::RemoveFile(dir / "a"); }), 53);
+}
+
+TEST_F(Files, RenameReplacingReplacesAReadOnlyFile)
+{
+    WriteFile(dir / "neu", "neu");
+    WriteFile(dir / "alt", std::string(5000, 'a'));
+    fs::permissions(dir / "alt", fs::perms::owner_read);
+    platform::RenameReplacing(dir / "neu", dir / "alt");
+    EXPECT_EQ(ReadFile(dir / "alt"), "neu");
+    EXPECT_FALSE(fs::exists(dir / "neu"));
+    EXPECT_EQ(ErrorOf([&] { platform::RenameReplacing(dir / "neu", dir / "alt"); }), 53);
 }
 
 TEST_F(Files, SameFileSeesThroughLinks)

@@ -1,0 +1,47 @@
+#pragma once
+
+// Interruptions of a console program: the one temporary file that an
+// interruption must not leave behind, and the handlers that remove it.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+namespace platform {
+
+// Remembers `path` as the temporary file to remove when the program is
+// interrupted, in place of any earlier one. A path too long for the
+// handler's buffer is not remembered. Throws nothing.
+void SetPendingTemp(const std::filesystem::path& path) noexcept;
+
+// Forgets the temporary file: it is gone or has become the target.
+void ClearPendingTemp() noexcept;
+
+// For console programs: SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C and
+// Ctrl+Break) remove the pending temporary file, write
+// `message(signalName)` to standard error and end the process with status
+// 128 + the signal's number. The messages are formed here, once, since a
+// handler may not allocate.
+void EndOnInterrupt(std::string (*message)(std::string_view signalName));
+
+// While one lives, the signals of EndOnInterrupt wait: a file is created or
+// renamed and remembered or forgotten in one step. Does nothing on Windows.
+class HoldInterrupts {
+public:
+    HoldInterrupts() noexcept;
+    ~HoldInterrupts();
+    HoldInterrupts(const HoldInterrupts&) = delete;
+    HoldInterrupts& operator=(const HoldInterrupts&) = delete;
+
+private:
+    bool held_ = false;
+#ifndef _WIN32
+    sigset_t old_{};
+#endif
+};
+
+} // namespace platform

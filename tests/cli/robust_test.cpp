@@ -1,0 +1,440 @@
+// The command-line converter under faults, signals and parallel runs, on
+// real files. Each run is a child process whose output is kept.
+
+#include "hostileinput.h"
+#include "mounts.h"
+#include "snapshot.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using testfiles::ReadFile;
+using testfiles::Snapshot;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+using testfiles::PrintTo;
+
+// A running converter with its standard output and error in files.
+class ConverterRun {
+public:
+    // Starts the converter in `folder` with `args`; as "nobody" through
+    // setpriv when `asUser` and running as root.
+    ConverterRun(const fs::path& folder, std::vector<std::string> args, bool asUser = false)
+        : out_(OutputName("out")), err_(OutputName("err"))
+    {
+        std::vector<std::string> argv;
+        if (asUser && ::geteuid() == 0)
+            argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        argv.push_back(CONVERTER);
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargs;
+        for (auto& a : argv)
+            cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
+        if (posix_spawnp(&pid_, cargs[0], &files, nullptr, cargs.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~ConverterRun()
+    {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+        std::error_code ec;
+        fs::remove(out_, ec);
+        fs::remove(err_, ec);
+    }
+    ConverterRun(const ConverterRun&) = delete;
+    ConverterRun& operator=(const ConverterRun&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // Waits for the end.
+    void Wait()
+    {
+        int raw = 0;
+        if (::waitpid(pid_, &raw, 0) == pid_)
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        ended_ = true;
+        out = ReadFile(out_);
+        err = ReadFile(err_);
+    }
+
+    // Waits for the end, but no longer than a minute: for runs that could
+    // hang (on a FIFO).
+    void WaitAtMostAMinute()
+    {
+        for (int i = 0; i < 60000; ++i) {
+            int raw = 0;
+            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+                ended_ = true;
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+                break;
+            }
+            ::usleep(1000);
+        }
+        if (!ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            ended_ = true;
+            status = -2; // hung
+        }
+        out = ReadFile(out_);
+        err = ReadFile(err_);
+    }
+
+    int status = -1;
+    std::string out, err;
+
+private:
+    // Beside the test's folder, so that it sees only the converter's files.
+    static fs::path OutputName(const char* what)
+    {
+        return fs::temp_directory_path() / ("zf-run-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(++count_) + "." + what);
+    }
+
+    static inline int count_ = 0;
+    fs::path out_, err_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// Ü Ä Ö ß ; a line of a customer list, and its UTF-8.
+const std::string kLine = "10001;M\xFCller;J\xFCrgen;Hauptstra\xDF"
+                          "e 5;50667;K\xF6ln\r\n";
+const std::string kLineUtf8 = "10001;M\xC3\xBCller;J\xC3\xBCrgen;Hauptstra\xC3\x9F"
+                              "e 5;50667;K\xC3\xB6ln\r\n";
+const std::string kOldTarget = "alter Inhalt\r\n";
+constexpr int kFaultLines = 1500; // 69 kB, its target 75 kB
+
+std::string CannotConvert(const fs::path& source)
+{
+    return "zeichenfluss-convert: Die Datei " + source.string() +
+           " konnte nicht umgewandelt werden. ";
+}
+
+// --- Faults --------------------------------------------------------------
+
+class CliFaults;
+
+struct CliFault {
+    const char* name;
+    std::optional<std::string> (*make)(CliFaults& t); // a reason to skip, or nothing
+    const char* error;                                // "Fehler NUMBER: TEXT"
+    void (*mend)(CliFaults& t);
+    bool asUser = false;
+};
+
+class CliFaults : public testing::TestWithParam<CliFault> {
+public:
+    void SetUp() override
+    {
+        fs::permissions(dir.path(), fs::perms::all);
+        Place(fs::canonical(dir.path()));
+    }
+
+    void Place(const fs::path& at)
+    {
+        folder = at;
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::all);
+        source = folder / "kunden.csv";
+        target = folder / "kunden-utf8.csv";
+        WriteSource();
+        WriteFile(target, kOldTarget);
+    }
+    void WriteSource() { WriteFile(source, hostileinput::Repeat(kLine, kFaultLines)); }
+
+    TempDir dir;
+    testfiles::Mount mount;
+    fs::path folder, source, target;
+};
+
+TEST_P(CliFaults, EndInAMessageOnStandardErrorAndLeaveEveryFileAsItWas)
+{
+    const CliFault& fault = GetParam();
+    if (const auto why = fault.make(*this))
+        GTEST_SKIP() << *why;
+    const auto before = Snapshot(dir.path());
+    ConverterRun failing(folder, {"kunden.csv"}, fault.asUser);
+    failing.WaitAtMostAMinute();
+    EXPECT_EQ(failing.status, 1) << failing.err;
+    EXPECT_EQ(failing.out, "") << "no success message";
+    EXPECT_EQ(failing.err, CannotConvert(source) + fault.error + "\n");
+    EXPECT_EQ(Snapshot(dir.path()), before) << "a file changed, or one was left behind";
+
+    fault.mend(*this);
+    ConverterRun sound(folder, {"kunden.csv"}, fault.asUser);
+    sound.Wait();
+    EXPECT_EQ(sound.status, 0) << sound.err;
+    EXPECT_EQ(sound.out, target.string() + "\n");
+    EXPECT_TRUE(ReadFile(target) == hostileinput::Repeat(kLineUtf8, kFaultLines));
+}
+
+void RemakeSource(CliFaults& t)
+{
+    fs::remove_all(t.source);
+    t.WriteSource();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliFaults,
+    testing::Values(
+        CliFault{"DiskFull",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     std::string why;
+                     if (!t.mount.Tmpfs(t.folder / "klein", "size=256k", why))
+                         return why;
+                     t.Place(t.folder / "klein");
+                     WriteFile(t.folder / "fuellung", std::string(150 * 1024, 'f'));
+                     return {};
+                 },
+                 "Fehler 61: Datentr\xC3\xA4ger voll",
+                 [](CliFaults& t) { fs::remove(t.folder / "fuellung"); }},
+        CliFault{"ReadOnlyFolder",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     std::string why;
+                     if (!t.mount.ReadOnlyBind(t.folder, why))
+                         return why;
+                     return {};
+                 },
+                 "Fehler 70: Zugriff verweigert", [](CliFaults& t) { t.mount.Undo(); }},
+        CliFault{"TargetIsAFolder",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     fs::remove(t.target);
+                     fs::create_directory(t.target);
+                     WriteFile(t.target / "drin.csv", "bleibt");
+                     return {};
+                 },
+                 "Fehler 75: Unter dem Namen der Zieldatei gibt es bereits einen Ordner.",
+                 [](CliFaults& t) { fs::remove_all(t.target); }},
+        CliFault{"SourceIsAFolder",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     fs::remove(t.source);
+                     fs::create_directory(t.source);
+                     return {};
+                 },
+                 "Fehler 75: Das ist ein Ordner, keine Datei.", RemakeSource},
+        CliFault{"SourceIsAFifo",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     fs::remove(t.source);
+                     if (::mkfifo(t.source.c_str(), 0644) != 0)
+                         return std::string("mkfifo failed");
+                     return {};
+                 },
+                 "Fehler 75: Das ist eine benannte Pipe (FIFO), keine gew\xC3\xB6hnliche Datei.",
+                 RemakeSource},
+        CliFault{"SourceIsADevice",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     fs::remove(t.source);
+                     fs::create_symlink("/dev/null", t.source);
+                     return {};
+                 },
+                 "Fehler 75: Das ist ein Ger\xC3\xA4t, keine gew\xC3\xB6hnliche Datei.",
+                 RemakeSource},
+        CliFault{"SourceIsABrokenLink",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     fs::remove(t.source);
+                     fs::create_symlink("fehlt.csv", t.source);
+                     return {};
+                 },
+                 "Fehler 53: Datei nicht gefunden", RemakeSource},
+        CliFault{"SourceIsUnreadable",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     fs::permissions(t.source, fs::perms::none);
+                     return {};
+                 },
+                 "Fehler 70: Zugriff verweigert",
+                 [](CliFaults& t) {
+                     fs::permissions(t.source, fs::perms::owner_read | fs::perms::others_read);
+                 },
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Signals -------------------------------------------------------------
+
+struct NewTarget {
+    long long size = -1; // -1 while there is none
+    bool unnamed = false;
+};
+
+// The file that `pid` writes in `folder` other than `known`: its new target,
+// named or unnamed (a link in /proc that reads "#... (deleted)").
+NewTarget NewTargetOf(pid_t pid, const fs::path& folder, const std::vector<fs::path>& known)
+{
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fds, ec)) {
+        std::error_code lec;
+        const fs::path to = fs::read_symlink(e.path(), lec);
+        if (lec || to.parent_path() != folder)
+            continue;
+        if (std::find(known.begin(), known.end(), to) != known.end())
+            continue;
+        struct stat st;
+        if (::stat(e.path().c_str(), &st) == 0)
+            return {st.st_size, to.filename().string().ends_with(" (deleted)")};
+    }
+    return {};
+}
+
+// A large source and an old target, and the converter interrupted halfway.
+class Interrupt : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory("/proc/self/fd"))
+            GTEST_SKIP() << "needs /proc to see how far the conversion is";
+        folder = fs::canonical(dir.path());
+        source = folder / "gross.csv";
+        target = folder / "gross-utf8.csv";
+        WriteFile(source, hostileinput::Repeat(kLine, kBigLines));
+        WriteFile(target, kOldTarget);
+        before = Snapshot(folder);
+    }
+
+    // Runs the converter and sends `sig` once its new target has bytes,
+    // while it is still writing (stopped meanwhile); else tries again.
+    // Returns the run that got the signal, ended, or none.
+    std::unique_ptr<ConverterRun> SignalHalfway(int sig, bool* unnamed = nullptr)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            auto run =
+                std::make_unique<ConverterRun>(folder, std::vector<std::string>{"gross.csv"});
+            if (run->Pid() <= 0)
+                return nullptr;
+            while (NewTargetOf(run->Pid(), folder, {source, target}).size <= 0) {
+                int raw = 0;
+                if (::waitpid(run->Pid(), &raw, WNOHANG) == run->Pid())
+                    break;
+            }
+            ::kill(run->Pid(), SIGSTOP);
+            const NewTarget written = NewTargetOf(run->Pid(), folder, {source, target});
+            const auto whole = static_cast<long long>(kBigLines * kLineUtf8.size());
+            const bool halfway = written.size > 0 && written.size < whole;
+            if (halfway) {
+                ::kill(run->Pid(), sig);
+                if (unnamed)
+                    *unnamed = written.unnamed;
+            }
+            ::kill(run->Pid(), SIGCONT);
+            run->Wait();
+            if (halfway)
+                return run;
+            WriteFile(target, kOldTarget);
+        }
+        return nullptr;
+    }
+
+    // Afterwards a sound conversion succeeds.
+    void ConvertSoundly()
+    {
+        ConverterRun sound(folder, {"gross.csv"});
+        sound.Wait();
+        EXPECT_EQ(sound.status, 0) << sound.err;
+        EXPECT_TRUE(ReadFile(target) == hostileinput::Repeat(kLineUtf8, kBigLines));
+        EXPECT_EQ(testfiles::Listing(folder), "gross-utf8.csv\ngross.csv\n");
+    }
+
+    static constexpr int kBigLines = 1000000; // 46 MB
+    TempDir dir;
+    fs::path folder, source, target;
+    std::map<std::string, std::string> before;
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+class Interrupted : public Interrupt, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(Interrupted, HalfwayLeavesTheOldTargetAndNoTemporaryFile)
+{
+    const int sig = GetParam().signal;
+    const auto run = SignalHalfway(sig);
+    ASSERT_TRUE(run) << "the conversion never was caught halfway";
+    EXPECT_EQ(run->status, 128 + sig) << run->err;
+    EXPECT_EQ(run->out, "");
+    EXPECT_EQ(run->err, std::string("zeichenfluss-convert: Die Umwandlung wurde durch das "
+                                    "Signal ") +
+                            GetParam().name +
+                            " abgebrochen. Es bleibt keine unvollst\xC3\xA4ndige Zieldatei "
+                            "zur\xC3\xBC"
+                            "ck.\n");
+    EXPECT_EQ(Snapshot(folder), before) << "a file changed, or one was left behind";
+    ConvertSoundly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Interrupted,
+                         testing::Values(SignalCase{"SIGINT", SIGINT},
+                                         SignalCase{"SIGTERM", SIGTERM},
+                                         SignalCase{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No handler runs for SIGKILL: only a new target without a name is sure to
+// leave nothing behind.
+TEST_F(Interrupt, KilledHalfwayLeavesNothingWhereTheNewTargetHasNoName)
+{
+    bool unnamed = false;
+    const auto run = SignalHalfway(SIGKILL, &unnamed);
+    ASSERT_TRUE(run) << "the conversion never was caught halfway";
+    if (!unnamed)
+        GTEST_SKIP() << "this file system gives the new target a name (no O_TMPFILE)";
+    EXPECT_EQ(run->status, -1) << "killed, so no exit status";
+    EXPECT_EQ(run->err, "");
+    EXPECT_EQ(Snapshot(folder), before) << "a file changed, or one was left behind";
+    ConvertSoundly();
+}
+
+// --- Parallel runs -------------------------------------------------------
+
+TEST(Parallel, TwoRunsOnOneSourceBothSucceedAndLeaveOneCompleteTarget)
+{
+    TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    WriteFile(folder / "kunden.csv", hostileinput::Repeat(kLine, 20000));
+    const std::string expected = hostileinput::Repeat(kLineUtf8, 20000);
+    for (int round = 0; round < 50; ++round) {
+        ConverterRun a(folder, {"kunden.csv"});
+        ConverterRun b(folder, {"kunden.csv"});
+        a.Wait();
+        b.Wait();
+        ASSERT_EQ(a.status, 0) << "round " << round << ": " << a.err;
+        ASSERT_EQ(b.status, 0) << "round " << round << ": " << b.err;
+        EXPECT_EQ(a.err + b.err, "");
+        ASSERT_TRUE(ReadFile(folder / "kunden-utf8.csv") == expected) << "round " << round;
+        ASSERT_EQ(testfiles::Listing(folder), "kunden-utf8.csv\nkunden.csv\n") << "round " << round;
+    }
+}
+
+} // namespace
+#endif
