@@ -94,7 +94,8 @@ int RunConverter(const std::wstring& cmd, const fs::path& folder, const fs::path
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     } else {
-        ADD_FAILURE() << "cannot start " << ConverterPath() << ": " << GetLastError();
+        const DWORD error = GetLastError();
+        ADD_FAILURE() << "cannot start " << ConverterPath() << ": Win32 error " << error;
     }
     CloseHandle(outFile);
     CloseHandle(errFile);
