@@ -4,6 +4,7 @@
 BUILD      := build
 SANITIZE   := build-sanitize
 FUZZ       := build-fuzz
+WINDOWS    := build-windows
 FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
@@ -11,11 +12,12 @@ JOBS       ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
             time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev \
+            g++-mingw-w64-x86-64-posix googletest wine64 bsdutils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench package clean
+.PHONY: all deps configure build run test test-sanitize test-windows fuzz bench package clean
 
 all: build
 
@@ -50,6 +52,23 @@ test-sanitize: deps
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
 
+# The Qt-free libraries, the command-line converter and their tests built for
+# 64-bit Windows with MinGW-w64 and run under Wine, in the build's own Wine
+# prefix. A Wine server kept running with its services started beforehand
+# lets each test start in a fraction of a second instead of waiting for the
+# services to wind down. Wine now and then fails to start a process at all
+# (status 1 at once, no output): such a test gets two more tries.
+test-windows: deps
+	cmake --preset windows
+	cmake --build $(WINDOWS) -j $(JOBS)
+	@export WINEPREFIX="$(CURDIR)/$(WINDOWS)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
+	        WINEDLLOVERRIDES=mscoree,mshtml=; \
+	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
+	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
+	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
+	ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
+	status=$$?; "$$server" -k; exit $$status
+
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
 package: build
 	cd $(BUILD) && cpack
@@ -68,4 +87,4 @@ bench: build
 	bench/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(FUZZ)
+	rm -rf $(BUILD) $(SANITIZE) $(FUZZ) $(WINDOWS)

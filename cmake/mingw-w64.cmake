@@ -10,4 +10,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# The C++ runtime and the thread library linked in, so that each program
+# runs on its own, without MinGW's DLLs beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Debian's wine64 package installs its loader outside PATH; the wine package
+# adds the `wine` launcher.
+find_program(ZF_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(NOT ZF_WINE)
+    message(FATAL_ERROR "Wine is needed to run the Windows tests (Debian: wine64)")
+endif()
+# A Wine prefix of the build's own, so that a fresh build folder starts from
+# a fresh prefix; file names in UTF-8 on the host side whatever the caller's
+# locale (Wine takes its code page and its file-name encoding from it), no
+# debug chatter, and no offer to install Mono or Gecko.
+set(ZF_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${ZF_WINEPREFIX} LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${ZF_WINE})

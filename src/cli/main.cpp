@@ -22,21 +22,21 @@ namespace {
 
 void PrintUsage(std::FILE* to)
 {
-    std::fputs("Aufruf: zeichenfluss-convert [--force] DATEI...\n"
-               "Wandelt jede DATEI (.csv oder .txt, Windows-1252) in UTF-8 ohne BOM um,\n"
-               "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
-               "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv).\n"
-               "Die Quelldatei wird nur gelesen. Eine Datei, die bereits UTF-8 zu sein\n"
-               "scheint, wird übersprungen.\n"
-               "\n"
-               "  --force    auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
-               "  --help     diese Hilfe anzeigen\n"
-               "  --version  die Version anzeigen\n"
-               "\n"
-               "Rückgabewert: 0 alle Dateien umgewandelt, 1 mindestens eine Datei nicht,\n"
-               "2 falscher Aufruf, 128 + Nummer des Signals nach einem Abbruch (SIGINT,\n"
-               "SIGTERM, SIGHUP).\n",
-               to);
+    platform::PrintText(to,
+                        "Aufruf: zeichenfluss-convert [--force] DATEI...\n"
+                        "Wandelt jede DATEI (.csv oder .txt, Windows-1252) in UTF-8 ohne BOM um,\n"
+                        "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
+                        "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv).\n"
+                        "Die Quelldatei wird nur gelesen. Eine Datei, die bereits UTF-8 zu sein\n"
+                        "scheint, wird übersprungen.\n"
+                        "\n"
+                        "  --force    auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
+                        "  --help     diese Hilfe anzeigen\n"
+                        "  --version  die Version anzeigen\n"
+                        "\n"
+                        "Rückgabewert: 0 alle Dateien umgewandelt, 1 mindestens eine Datei nicht,\n"
+                        "2 falscher Aufruf, 128 + Nummer des Signals nach einem Abbruch (SIGINT,\n"
+                        "SIGTERM, SIGHUP).\n");
 }
 
 // Shown when a signal ends the run; the new target of that moment is gone.
@@ -54,9 +54,9 @@ std::string Shown(const fs::path& p)
 
 void ReportFailure(const fs::path& source, int number, const std::string& description)
 {
-    std::fprintf(stderr, "zeichenfluss-convert: %s %s\n",
-                 modToUTF8::CannotConvertText(Shown(source)).c_str(),
-                 modToUTF8::ErrorLineText(number, description).c_str());
+    platform::PrintText(stderr,
+                        "zeichenfluss-convert: " + modToUTF8::CannotConvertText(Shown(source)) +
+                            " " + modToUTF8::ErrorLineText(number, description) + "\n");
 }
 
 // Converts one file; prints the target or a German message. Unless
@@ -71,18 +71,18 @@ bool ConvertOne(const fs::path& arg, bool force)
     const auto name = full.filename().native();
     const auto target = modToUTF8::TargetFileName<fs::path::value_type>(name);
     if (!target) {
-        std::fprintf(stderr, "zeichenfluss-convert: %s: %s\n", Shown(arg).c_str(),
-                     std::string(modToUTF8::kOnlyCsvAndTxt).c_str());
+        platform::PrintText(stderr, "zeichenfluss-convert: " + Shown(arg) + ": " +
+                                        std::string(modToUTF8::kOnlyCsvAndTxt) + "\n");
         return false;
     }
     modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
     const fs::path source = modToUTF8::JoinPath<fs::path::value_type>(folder, name);
     try {
         if (!force && modToUTF8::LooksLikeUTF8(source)) {
-            std::fprintf(stderr,
-                         "zeichenfluss-convert: %s Sie wird nicht umgewandelt (--force "
-                         "wandelt sie trotzdem um).\n",
-                         modToUTF8::AlreadyUTF8Text(Shown(source)).c_str());
+            platform::PrintText(
+                stderr, "zeichenfluss-convert: " + modToUTF8::AlreadyUTF8Text(Shown(source)) +
+                            " Sie wird nicht umgewandelt (--force wandelt sie "
+                            "trotzdem um).\n");
             return false;
         }
         modToUTF8::ConvertToUTF8(source);
@@ -91,7 +91,7 @@ bool ConvertOne(const fs::path& arg, bool force)
         ReportFailure(source, e.Number(), e.what());
         return false;
     }
-    std::printf("%s\n", Shown(modToUTF8::strTargetFile).c_str());
+    platform::PrintText(stdout, Shown(modToUTF8::strTargetFile) + "\n");
     return true;
 }
 
@@ -114,11 +114,11 @@ int main(int argc, char** argv)
             PrintUsage(stdout);
             return 0;
         } else if (!onlyFiles && arg == "--version") {
-            std::printf("zeichenfluss-convert %s\n", ZF_VERSION);
+            platform::PrintText(stdout, "zeichenfluss-convert " ZF_VERSION "\n");
             return 0;
         } else if (!onlyFiles && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "zeichenfluss-convert: unbekannte Option: %s\n",
-                         Shown(arg).c_str());
+            platform::PrintText(stderr,
+                                "zeichenfluss-convert: unbekannte Option: " + Shown(arg) + "\n");
             PrintUsage(stderr);
             return 2;
         } else {
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         }
     }
     if (files.empty()) {
-        std::fputs("zeichenfluss-convert: keine Datei angegeben\n", stderr);
+        platform::PrintText(stderr, "zeichenfluss-convert: keine Datei angegeben\n");
         PrintUsage(stderr);
         return 2;
     }

@@ -6,24 +6,102 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
-#endif
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using testfiles::Listing;
 using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::ToHex;
+using testfiles::Utf8Name;
+using testfiles::Utf8Path;
 using testfiles::WriteFile;
 
 namespace {
 
 using testfiles::PrintTo;
 
+#ifdef _WIN32
+// `word` as one word of a Windows command line, as the converter's wide
+// command line splits it: in double quotes, a backslash doubled only in
+// front of a quote.
+std::string Quoted(const std::string& word)
+{
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : word) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+// Standard output is in text mode there: every line ends in CR LF.
+constexpr const char* kEol = "\r\n";
+
+std::wstring Wide(const std::string& utf8)
+{
+    return Utf8Path(utf8).native();
+}
+
+// The converter sits beside the test, wherever the build folder ends up.
+fs::path ConverterPath()
+{
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return fs::path(self).parent_path() / CONVERTER_NAME;
+}
+
+// Runs the wide command line `cmd` in `folder` with its output in files,
+// through no shell; the exit status, or -1 when it could not start.
+int RunConverter(const std::wstring& cmd, const fs::path& folder, const fs::path& out,
+                 const fs::path& err)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const auto create = [&](const fs::path& p) {
+        return CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE outFile = create(out);
+    HANDLE errFile = create(err);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = outFile;
+    si.hStdError = errFile;
+    PROCESS_INFORMATION pi{};
+    std::wstring line = cmd;
+    DWORD status = static_cast<DWORD>(-1);
+    if (outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE &&
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                       &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        GetExitCodeProcess(pi.hProcess, &status);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    } else {
+        const DWORD error = GetLastError();
+        ADD_FAILURE() << "cannot start " << ConverterPath() << ": Win32 error " << error;
+    }
+    CloseHandle(outFile);
+    CloseHandle(errFile);
+    return static_cast<int>(status);
+}
+#else
 // `word` as one shell word, whatever bytes it holds.
 std::string Quoted(const std::string& word)
 {
@@ -33,6 +111,9 @@ std::string Quoted(const std::string& word)
     return out + "'";
 }
 
+constexpr const char* kEol = "\n";
+#endif
+
 struct Outcome {
     int status;
     std::string out, err;
@@ -40,23 +121,43 @@ struct Outcome {
 
 class Cli : public testing::Test {
 protected:
-    // Runs the converter in the temporary folder with `args` (shell words).
+    // Runs the converter in the temporary folder with `args` (words quoted
+    // by Quoted() where needed).
     Outcome Convert(const std::string& args)
     {
         const auto out = fs::temp_directory_path() / (dir.path().filename().string() + ".out");
         const auto err = fs::temp_directory_path() / (dir.path().filename().string() + ".err");
+#ifdef _WIN32
+        const int status = RunConverter(L"\"" + ConverterPath().native() + L"\" " + Wide(args),
+                                        dir.path(), out, err);
+#else
         const std::string cmd = "cd '" + dir.path().string() + "' && '" CONVERTER "' " + args +
                                 " >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
-#ifdef _WIN32
-        const int status = raw; // the command's exit code as it is
-#else
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
         Outcome r{status, ReadFile(out), ReadFile(err)};
         fs::remove(out);
         fs::remove(err);
         return r;
+    }
+
+    // The full name the converter prints for `name` (with "/" between
+    // folders) in the temporary folder.
+    std::string Full(std::string name) const
+    {
+#ifdef _WIN32
+        std::replace(name.begin(), name.end(), '/', '\\');
+        return Utf8Name(fs::absolute(dir.path())) + "\\" + name;
+#else
+        return fs::canonical(dir.path()).string() + "/" + name;
+#endif
+    }
+
+    // The same as a line of standard output.
+    std::string Printed(const std::string& name) const
+    {
+        return Full(name) + kEol;
     }
 
     TempDir dir;
@@ -70,8 +171,7 @@ TEST_F(Cli, ConvertsEachFileBesideItselfAndPrintsTheTargets)
     const Outcome r = Convert("kunden.csv sub/Liste.TXT");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const auto here = fs::canonical(dir.path()).string();
-    EXPECT_EQ(r.out, here + "/kunden-utf8.csv\n" + here + "/sub/Liste-utf8.txt\n");
+    EXPECT_EQ(r.out, Printed("kunden-utf8.csv") + Printed("sub/Liste-utf8.txt"));
     EXPECT_EQ(ReadFile(dir / "kunden-utf8.csv"), "M\xC3\xBCller;K\xC3\xB6ln\r\nEnde\r\n");
     EXPECT_EQ(ReadFile(dir / "sub" / "Liste-utf8.txt"), "\xE2\x82\xAC 5\r\n");
     EXPECT_EQ(ReadFile(dir / "kunden.csv"), "M\xFCller;K\xF6ln\r\n\r\nEnde");
@@ -99,22 +199,21 @@ TEST_F(Cli, SkipsUtf8SourcesUnlessForced)
     const std::string utf8 = "M\xC3\xBCller\r\n"; // Müller CR LF, as UTF-8
     WriteFile(dir / "schon.csv", utf8);
     WriteFile(dir / "ansi.csv", "M\xFCller\r\n");
-    const auto here = fs::canonical(dir.path()).string();
-
     const Outcome skipped = Convert("schon.csv ansi.csv");
     EXPECT_EQ(skipped.status, 1);
-    EXPECT_EQ(skipped.err, "zeichenfluss-convert: Die Datei " + here +
-                               "/schon.csv scheint bereits im UTF-8 Format vorzuliegen. Eine "
+    EXPECT_EQ(skipped.err, "zeichenfluss-convert: Die Datei " + Full("schon.csv") +
+                               " scheint bereits im UTF-8 Format vorzuliegen. Eine "
                                "erneute Umwandlung w\xC3\xBCrde Umlaute und Sonderzeichen "
                                "verf\xC3\xA4lschen. Sie wird nicht umgewandelt (--force wandelt "
-                               "sie trotzdem um).\n");
-    EXPECT_EQ(skipped.out, here + "/ansi-utf8.csv\n");
+                               "sie trotzdem um)." +
+                               kEol);
+    EXPECT_EQ(skipped.out, Printed("ansi-utf8.csv"));
     EXPECT_EQ(Listing(dir.path()), "ansi-utf8.csv\nansi.csv\nschon.csv\n");
 
     const Outcome forced = Convert("schon.csv --force");
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(forced.err, "");
-    EXPECT_EQ(forced.out, here + "/schon-utf8.csv\n");
+    EXPECT_EQ(forced.out, Printed("schon-utf8.csv"));
     EXPECT_EQ(ReadFile(dir / "schon-utf8.csv"), "M\xC3\x83\xC2\xBCller\r\n"); // as ANSI: Ã¼
     EXPECT_EQ(ReadFile(dir / "schon.csv"), utf8);
 }
@@ -144,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"UnknownOption", "-x a.csv", 2, "", "unbekannte Option: -x"},
                     UsageCase{"Help", "--help", 0, "Aufruf: zeichenfluss-convert [--force] DATEI",
                               ""},
-                    UsageCase{"Version", "--version", 0, "zeichenfluss-convert 1.0.0.0\n", ""},
+                    UsageCase{"Version", "--version", 0, "zeichenfluss-convert 1.0.0.0", ""},
                     UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "--help: Nur Dateien"},
                     UsageCase{"ForceAlone", "--force", 2, "", "keine Datei angegeben"},
                     UsageCase{"ForceAfterDashDash", "-- --force", 1, "", "--force: Nur Dateien"}),
@@ -160,7 +259,7 @@ TEST_P(HostileContent, ConvertsByteForByte)
     const Outcome r = Convert("quelle.csv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, fs::canonical(dir.path()).string() + "/quelle-utf8.csv\n");
+    EXPECT_EQ(r.out, Printed("quelle-utf8.csv"));
     EXPECT_EQ(ToHex(ReadFile(dir / "quelle-utf8.csv")), ToHex(GetParam().target));
     EXPECT_EQ(ReadFile(dir / "quelle.csv"), GetParam().source);
 }
@@ -188,7 +287,7 @@ TEST_P(HostileName, ConvertsBesideItselfAndPrintsTheTargetAsItIs)
     const Outcome r = Convert((file[0] == '-' ? "-- " : "") + Quoted(file));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, fs::canonical(dir.path()).string() + "/" + GetParam().target + "\n");
+    EXPECT_EQ(r.out, Printed(GetParam().target));
     EXPECT_EQ(ReadFile(dir / GetParam().target), "M\xC3\xBCller\r\nK\xC3\xB6ln\r\n");
     EXPECT_EQ(Listing(dir.path()), ListingOf({file, GetParam().target}));
 }
@@ -217,12 +316,30 @@ std::string NameOfLength(std::size_t bytes)
     return name + ".csv";
 }
 
+// The longest file name, in bytes, that the usual file systems take.
+#ifdef NAME_MAX
+constexpr std::size_t kNameMax = NAME_MAX;
+#else
+constexpr std::size_t kNameMax = 255;
+#endif
+
+// The longest name a folder takes, in bytes (Windows counts UTF-16 units,
+// of which these names of umlauts and ASCII never hold more).
+std::size_t NameMax([[maybe_unused]] const fs::path& folder)
+{
+#ifdef _WIN32
+    return kNameMax;
+#else
+    const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : kNameMax;
+#endif
+}
+
 class NameLength : public Cli, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
 {
-    const long limit = pathconf(dir.path().c_str(), _PC_NAME_MAX);
-    const std::size_t max = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+    const std::size_t max = NameMax(dir.path());
     if (GetParam() > max)
         GTEST_SKIP() << "the file system takes names of " << max << " bytes at most";
     const std::string name = NameOfLength(GetParam());
@@ -240,12 +357,12 @@ TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
         return;
     }
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, fs::canonical(dir.path()).string() + "/" + target + "\n");
+    EXPECT_EQ(r.out, Printed(target));
     EXPECT_EQ(ReadFile(dir / target), "a\r\n\xC3\xA4\r\n");
     EXPECT_EQ(Listing(dir.path()), ListingOf({name, target}));
 }
 
 // From ".csv" alone up to the longest name; targets are 5 bytes longer.
-INSTANTIATE_TEST_SUITE_P(Bytes, NameLength, testing::Range<std::size_t>(4, NAME_MAX + 1));
+INSTANTIATE_TEST_SUITE_P(Bytes, NameLength, testing::Range<std::size_t>(4, kNameMax + 1));
 
 } // namespace

@@ -468,18 +468,23 @@ TEST_P(TargetIsTheSource, IsRefusedAndTheSourceKeepsItsBytes)
 {
     WriteFile(source, "M\xFCller\r\n\r\nK\xF6ln");
     GetParam().make(source, strTargetFile);
+    if (IsSkipped())
+        return;
     EXPECT_EQ(Failing(), 75);
     EXPECT_EQ(ReadFile(source), "M\xFCller\r\n\r\nK\xF6ln");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TargetIsTheSource,
-    testing::Values(
-        SelfTarget{"SamePath", [](const fs::path& s, const fs::path&) { strTargetFile = s; }},
-        SelfTarget{"HardLink",
-                   [](const fs::path& s, const fs::path& t) { fs::create_hard_link(s, t); }},
-        SelfTarget{"SymbolicLink",
-                   [](const fs::path& s, const fs::path& t) { fs::create_symlink(s, t); }}),
+    testing::Values(SelfTarget{"SamePath",
+                               [](const fs::path& s, const fs::path&) { strTargetFile = s; }},
+                    SelfTarget{"HardLink", [](const fs::path& s,
+                                              const fs::path& t) { fs::create_hard_link(s, t); }},
+                    SelfTarget{"SymbolicLink",
+                               [](const fs::path& s, const fs::path& t) {
+                                   if (!testfiles::MakeSymlink(s, t))
+                                       GTEST_SKIP() << testfiles::kNoSymlinks;
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32 // file-size limits are POSIX

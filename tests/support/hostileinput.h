@@ -116,11 +116,14 @@ inline std::vector<NameCase> Names()
     std::vector<NameCase> rows{
         {"Umlauts", "K\xC3\xBCndenliste \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F.csv", // Kündenliste äöüß
          "K\xC3\xBCndenliste \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F-utf8.csv"},
+        // Outside every ANSI code page of Western Europe: on Windows only a
+        // wide command line and wide file calls keep these.
+        {"CyrillicAndGreek",
+         "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xCE\xA9.txt", // Москва Ω
+         "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xCE\xA9-utf8.txt"},
         {"Blanks", "Kunden  Liste 2024 .csv", "Kunden  Liste 2024 -utf8.csv"},
         {"LeadingBlank", " kunden.txt", " kunden-utf8.txt"},
         {"SingleQuote", "O'Brien.csv", "O'Brien-utf8.csv"},
-        {"DoubleQuotes", "\"Zitat\".csv", "\"Zitat\"-utf8.csv"},
-        {"BothQuotes", "a'b\"c.txt", "a'b\"c-utf8.txt"},
         {"LeadingDash", "-kunden.csv", "-kunden-utf8.csv"},
         {"LooksLikeAnOption", "--force.csv", "--force-utf8.csv"},
     };
@@ -129,6 +132,8 @@ inline std::vector<NameCase> Names()
     const std::vector<NameCase> posix{
         {"Latin1Bytes", "M\xFCller.csv", "M\xFCller-utf8.csv"}, // ü as ANSI, not UTF-8
         {"BrokenUtf8", "\xC3(\xFF\xFE\x80.txt", "\xC3(\xFF\xFE\x80-utf8.txt"}, // no valid sequence
+        {"DoubleQuotes", "\"Zitat\".csv", "\"Zitat\"-utf8.csv"},
+        {"BothQuotes", "a'b\"c.txt", "a'b\"c-utf8.txt"},
         {"GlobCharacters", "*?[a]\\.csv", "*?[a]\\-utf8.csv"},
         {"LineBreaksInName", "zwei\nZeilen\r.csv", "zwei\nZeilen\r-utf8.csv"},
     };

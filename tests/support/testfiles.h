@@ -17,6 +17,27 @@
 
 namespace testfiles {
 
+// The tests keep names as UTF-8 bytes. POSIX takes them as they are; on
+// Windows a narrow name would be read in the ANSI code page instead.
+inline std::filesystem::path Utf8Path(std::string_view utf8)
+{
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return std::filesystem::path(utf8);
+#endif
+}
+
+inline std::string Utf8Name(const std::filesystem::path& p)
+{
+#ifdef _WIN32
+    const std::u8string name = p.u8string();
+    return std::string(name.begin(), name.end());
+#else
+    return p.native();
+#endif
+}
+
 // A fresh folder, removed with everything in it at the end of the test.
 class TempDir {
 public:
@@ -39,7 +60,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / Utf8Path(name); }
 
 private:
     std::filesystem::path path_;
@@ -56,6 +77,18 @@ inline std::string ReadFile(const std::filesystem::path& p)
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Makes a symbolic link; false where the system makes none for this process
+// (Windows grants them only to administrators or in developer mode, and the
+// MinGW C++ library makes none at all).
+inline bool MakeSymlink(const std::filesystem::path& to, const std::filesystem::path& link)
+{
+    std::error_code ec;
+    std::filesystem::create_symlink(to, link, ec);
+    return !ec;
+}
+
+inline constexpr const char* kNoSymlinks = "the system makes no symbolic links here";
 
 // "61 0D 0A" -> the three bytes.
 inline std::string FromHex(std::string_view hex)
@@ -88,7 +121,7 @@ inline std::string Listing(const std::filesystem::path& folder)
     std::string names;
     std::vector<std::string> all;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        all.push_back(e.path().filename().string());
+        all.push_back(Utf8Name(e.path().filename()));
     std::sort(all.begin(), all.end());
     for (const auto& n : all)
         names += n + "\n";

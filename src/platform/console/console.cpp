@@ -6,6 +6,7 @@
 #endif
 #include <windows.h>
 
+#include <io.h>
 #include <shellapi.h>
 #endif
 
@@ -35,6 +36,30 @@ void UseUtf8Console() noexcept
 #ifdef _WIN32
     SetConsoleOutputCP(CP_UTF8);
 #endif
+}
+
+void PrintText(std::FILE* stream, std::string_view text)
+{
+#ifdef _WIN32
+    // Bytes written to a console are decoded by the C library or the
+    // console in a code page of their choosing; wide characters are not.
+    const auto console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode) &&
+        text.size() < 0x10000000u) {
+        const auto size = static_cast<int>(text.size());
+        std::wstring wide(static_cast<std::size_t>(
+                              MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
+                          L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(),
+                            static_cast<int>(wide.size()));
+        std::fflush(stream);
+        DWORD written = 0;
+        if (WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+            return;
+    }
+#endif
+    std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 std::string ConsoleText(const std::filesystem::path& path)

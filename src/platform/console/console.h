@@ -3,8 +3,10 @@
 // The command line and the console of a console program, so that file
 // names and umlauts come through unchanged on every system.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -17,6 +19,12 @@ std::vector<std::filesystem::path> Arguments(int argc, char** argv);
 // Makes the console show the UTF-8 text the program writes (on Windows by
 // its output code page); elsewhere there is nothing to do. Throws nothing.
 void UseUtf8Console() noexcept;
+
+// Writes the UTF-8 `text` to `stream` (standard output or error). On a
+// Windows console as wide characters, which every console shows whatever
+// its code page and its C library; to files, pipes and on other systems as
+// the bytes they are. Throws nothing but std::bad_alloc.
+void PrintText(std::FILE* stream, std::string_view text);
 
 // `path` as text for the console: UTF-8 on Windows, its bytes as they are
 // elsewhere. Throws nothing but std::bad_alloc.

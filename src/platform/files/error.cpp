@@ -99,6 +99,19 @@ int NotFound(const std::filesystem::path& path)
     return errPathNotFound;
 }
 
+// Windows denies opening a folder as a file; elsewhere the open succeeds and
+// the caller finds the folder. Either way a folder is a path/file access
+// error, not a missing permission.
+int Denied([[maybe_unused]] const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_directory(path, ec))
+        return errPathFileAccess;
+#endif
+    return errPermissionDenied;
+}
+
 int FromErrno(int err, const std::filesystem::path& path)
 {
     switch (err) {
@@ -108,6 +121,7 @@ int FromErrno(int err, const std::filesystem::path& path)
         return errPathNotFound;
     case EACCES:
     case EPERM:
+        return Denied(path);
     case EROFS:
         return errPermissionDenied;
     case ENOSPC:
@@ -151,6 +165,7 @@ int FromWin32(int err, const std::filesystem::path& path)
     case ERROR_BAD_NETPATH:
         return errPathNotFound;
     case ERROR_ACCESS_DENIED:
+        return Denied(path);
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:

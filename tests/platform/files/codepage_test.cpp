@@ -6,6 +6,10 @@
 
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using testfiles::PrintTo;
@@ -49,6 +53,36 @@ TEST(AnsiCodePage, OnlyByte13IsCrAndOnlyByte10IsLf)
         EXPECT_EQ(cp[b] == u'\n', b == 10) << b;
     }
 }
+
+#ifdef _WIN32
+// The system's ANSI code page decodes, when it is a single-byte one. Wine
+// takes it from the locale, and CTest runs this under several.
+TEST(AnsiCodePage, IsTheSystemsWhenSingleByte)
+{
+    const auto& cp = platform::AnsiCodePage();
+    switch (GetACP()) {
+    case 1252: // Western Europe: the table the program brings must agree
+        EXPECT_EQ(cp, platform::Windows1252());
+        break;
+    case 1251:                       // Cyrillic
+        EXPECT_EQ(cp[0xC0], 0x0410); // А
+        EXPECT_EQ(cp[0xFF], 0x044F); // я
+        EXPECT_EQ(cp[0x88], 0x20AC); // €
+        EXPECT_EQ(cp[0x41], u'A');
+        break;
+    case 1253:                       // Greek
+        EXPECT_EQ(cp[0xC1], 0x0391); // Α
+        EXPECT_EQ(cp[0xD9], 0x03A9); // Ω
+        EXPECT_EQ(cp[0x80], 0x20AC); // €
+        break;
+    case 932: // Japanese, a multi-byte code page: Windows-1252 instead
+        EXPECT_EQ(cp, platform::Windows1252());
+        break;
+    default:
+        GTEST_SKIP() << "no check for code page " << GetACP();
+    }
+}
+#endif
 
 TEST(DecodeAnsi, MatchesTheTableForEveryLengthAndMix)
 {

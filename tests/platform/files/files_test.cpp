@@ -192,6 +192,7 @@ TEST_F(Files, WriteOpeningFailsInAMissingFolder)
     EXPECT_EQ(ErrorOf([&] { platform::OpenBinaryWrite(dir / "fehlt" / "x.csv", 1); }), 76);
 }
 
+#ifndef _WIN32 // Windows keeps no read permission in mode bits, only in access lists
 TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
 {
     WriteFile(dir / "geheim", "x");
@@ -199,6 +200,7 @@ TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
     const testfiles::Unprivileged asUser; // root would read it all the same
     EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "geheim", 1); }), 70);
 }
+#endif
 
 TEST_F(Files, ReadsAndWritesOnlyInTheirOwnMode)
 {
@@ -654,12 +656,13 @@ TEST_F(Files, SameFileSeesThroughLinks)
     WriteFile(dir / "a", "x");
     WriteFile(dir / "b", "x");
     fs::create_hard_link(dir / "a", dir / "hart");
-    fs::create_symlink(dir / "a", dir / "weich");
     EXPECT_TRUE(platform::SameFile(dir / "a", dir / "a"));
     EXPECT_TRUE(platform::SameFile(dir / "a", dir / "hart"));
-    EXPECT_TRUE(platform::SameFile(dir / "a", dir / "weich"));
     EXPECT_FALSE(platform::SameFile(dir / "a", dir / "b"));
     EXPECT_FALSE(platform::SameFile(dir / "a", dir / "fehlt"));
+    if (!testfiles::MakeSymlink(dir / "a", dir / "weich"))
+        GTEST_SKIP() << testfiles::kNoSymlinks;
+    EXPECT_TRUE(platform::SameFile(dir / "a", dir / "weich"));
 }
 
 TEST_F(Files, ChangeDirEntersAFolderOrFails)
