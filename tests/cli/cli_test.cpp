@@ -346,7 +346,9 @@ TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
     const std::string target = name.substr(0, name.size() - 4) + "-utf8.csv";
     WriteFile(dir / name, "a\r\n\r\n\xE4");
     const Outcome r = Convert(Quoted(name));
-    if (target.size() > max) {
+    if (testfiles::NameUnits(target) <= max && target.size() > max && testfiles::UnderWine())
+        GTEST_SKIP() << "Windows takes this name, Wine's host file system does not";
+    if (testfiles::NameUnits(target) > max) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("konnte nicht umgewandelt werden. Fehler 52: Der Name der "

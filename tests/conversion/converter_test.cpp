@@ -414,7 +414,9 @@ TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
     source = dir / name;
     strTargetFile = dir / target;
     WriteFile(source, "a\r\n\r\n\xE4");
-    if (target.size() > max) {
+    if (testfiles::NameUnits(target) <= max && target.size() > max && testfiles::UnderWine())
+        GTEST_SKIP() << "Windows takes this name, Wine's host file system does not";
+    if (testfiles::NameUnits(target) > max) {
         try {
             ConvertToUTF8(source);
             ADD_FAILURE() << "a target name of " << target.size() << " bytes was written";

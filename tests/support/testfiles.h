@@ -15,7 +15,41 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace testfiles {
+
+// A name's length as the system counts it against its limit: UTF-16 units
+// on Windows, bytes elsewhere.
+inline std::size_t NameUnits(std::string_view utf8)
+{
+#ifdef _WIN32
+    // Every byte but the continuation bytes starts a character; those of
+    // four bytes take two units.
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+    }
+    return units;
+#else
+    return utf8.size();
+#endif
+}
+
+// True under Wine, whose host file system counts a name's bytes, not its
+// UTF-16 units, so that a name Windows takes may be refused there.
+inline bool UnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
 
 // The tests keep names as UTF-8 bytes. POSIX takes them as they are; on
 // Windows a narrow name would be read in the ANSI code page instead.
