@@ -303,46 +303,14 @@ TEST_F(Cli, LeadingDashNamesAFileThroughItsFolderToo)
     EXPECT_EQ(ReadFile(dir / "-kunden-utf8.csv"), "a\r\n");
 }
 
-// A source name of `bytes` bytes ending in ".csv", of "Müller_" repeated.
-std::string NameOfLength(std::size_t bytes)
-{
-    const std::string stem = "M\xC3\xBCller_";
-    std::string name;
-    while (name.size() < bytes - 4)
-        name += stem;
-    name.resize(bytes - 4);
-    if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xC3)
-        name.back() = '_'; // no cut-off ü
-    return name + ".csv";
-}
-
-// The longest file name, in bytes, that the usual file systems take.
-#ifdef NAME_MAX
-constexpr std::size_t kNameMax = NAME_MAX;
-#else
-constexpr std::size_t kNameMax = 255;
-#endif
-
-// The longest name a folder takes, in bytes (Windows counts UTF-16 units,
-// of which these names of umlauts and ASCII never hold more).
-std::size_t NameMax([[maybe_unused]] const fs::path& folder)
-{
-#ifdef _WIN32
-    return kNameMax;
-#else
-    const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    return max > 0 ? static_cast<std::size_t>(max) : kNameMax;
-#endif
-}
-
 class NameLength : public Cli, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
 {
-    const std::size_t max = NameMax(dir.path());
+    const std::size_t max = hostileinput::NameMax(dir.path());
     if (GetParam() > max)
         GTEST_SKIP() << "the file system takes names of " << max << " bytes at most";
-    const std::string name = NameOfLength(GetParam());
+    const std::string name = hostileinput::NameOfLength(GetParam());
     const std::string target = name.substr(0, name.size() - 4) + "-utf8.csv";
     WriteFile(dir / name, "a\r\n\r\n\xE4");
     const Outcome r = Convert(Quoted(name));
@@ -365,6 +333,7 @@ TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
 }
 
 // From ".csv" alone up to the longest name; targets are 5 bytes longer.
-INSTANTIATE_TEST_SUITE_P(Bytes, NameLength, testing::Range<std::size_t>(4, kNameMax + 1));
+INSTANTIATE_TEST_SUITE_P(Bytes, NameLength,
+                         testing::Range<std::size_t>(4, hostileinput::kNameMax + 1));
 
 } // namespace

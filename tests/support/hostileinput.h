@@ -6,8 +6,15 @@
 
 #include "testfiles.h"
 
+#include <climits>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace hostileinput {
 
@@ -140,6 +147,37 @@ inline std::vector<NameCase> Names()
     rows.insert(rows.end(), posix.begin(), posix.end());
 #endif
     return rows;
+}
+
+// The longest file name, in bytes, that the usual file systems take.
+#ifdef NAME_MAX
+inline constexpr std::size_t kNameMax = NAME_MAX;
+#else
+inline constexpr std::size_t kNameMax = 255;
+#endif
+
+// The longest name `folder` takes: bytes on POSIX, UTF-16 units on Windows.
+inline std::size_t NameMax([[maybe_unused]] const std::filesystem::path& folder)
+{
+#ifdef _WIN32
+    return kNameMax;
+#else
+    const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : kNameMax;
+#endif
+}
+
+// A source name of `bytes` bytes ending in ".csv", of "Müller_" repeated.
+inline std::string NameOfLength(std::size_t bytes)
+{
+    const std::string stem = "M\xC3\xBCller_";
+    std::string name;
+    while (name.size() < bytes - 4)
+        name += stem;
+    name.resize(bytes - 4);
+    if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xC3)
+        name.back() = '_'; // no cut-off ü
+    return name + ".csv";
 }
 
 } // namespace hostileinput
