@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Drives the built program in a real X server as a new user would: the splash
-# alone, "Starten", a click on the file, the conversion button, the success
+# alone and centred, "Starten", a click on the file, the conversion button, the success
 # message, "Programm beenden". Keeps a screenshot of each window in OUT.
 #
 # Usage: real-window.sh PROGRAM OUT      Exit 77 (skipped) without the X tools.
@@ -62,6 +62,15 @@ window() {
     return 1
 }
 visible_count() { windows | wc -l; }
+# True when the window's frame (its window manager parent) sits in the middle
+# of the 1280 x 1024 screen, to a pixel.
+centred() {
+    local frame
+    frame=$(xwininfo -id "$1" -children | awk '/Parent window id/ { print $4 }')
+    xwininfo -id "$frame" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 }
+        END { dx = 2 * x + w - 1280; dy = 2 * y + h - 1024; exit !(dx * dx <= 4 && dy * dy <= 4) }'
+}
 inner_size() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 
 # 1. The splash appears alone, without title text, at its size.
@@ -69,6 +78,7 @@ splash=$(window ' ') || fail "kein Startfenster"
 sleep 0.5
 [[ $(visible_count) == 1 ]] || fail "beim Start ist nicht nur das Startfenster zu sehen"
 [[ $(inner_size "$splash") == 568x288 ]] || fail "Startfenster $(inner_size "$splash") statt 568x288"
+centred "$splash" || fail "das Startfenster steht nicht in der Mitte des Bildschirms"
 import -window "$splash" "$out/openscreen.png"
 
 # 2. "Starten" has the focus: Space shows the main window and closes the splash.
@@ -76,6 +86,7 @@ xdotool windowactivate --sync "$splash" key --clearmodifiers space
 main=$(window 'Quellmark Zeichenfluss') || fail "kein Hauptfenster nach \"Starten\""
 sleep 0.5
 [[ $(inner_size "$main") == 678x605 ]] || fail "Hauptfenster $(inner_size "$main") statt 678x605"
+centred "$main" || fail "das Hauptfenster steht nicht in der Mitte des Bildschirms"
 [[ $(visible_count) == 1 ]] || fail "das Startfenster ist noch zu sehen"
 import -window "$main" "$out/mainform.png"
 

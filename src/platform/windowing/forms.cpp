@@ -126,9 +126,12 @@ void Form::ShowModeless()
     if (!isVisible()) {
         // Before the first show the frame is not known and taken to be the
         // client area; once shown, most platforms know it, so centre again.
+        // On X11 it comes later still, when the window manager has framed
+        // the window (see event()).
         CentreOnScreen(*this);
         show();
         CentreOnScreen(*this);
+        centreWhenFramed_ = frameGeometry().size() == size();
     }
     raise();
     activateWindow();
@@ -144,6 +147,17 @@ void Form::Unload()
     // window's own controls, which is still on the stack.
     deleteLater();
     RemoveLoaded(this);
+}
+
+bool Form::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (centreWhenFramed_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        frameGeometry().size() != size()) {
+        centreWhenFramed_ = false;
+        CentreOnScreen(*this);
+    }
+    return handled;
 }
 
 void Form::closeEvent(QCloseEvent* event)

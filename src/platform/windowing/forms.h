@@ -47,10 +47,14 @@ protected:
     // The title bar's close button unloads the window.
     void closeEvent(QCloseEvent* event) override;
 
+    // Centres the window once more when the window manager has framed it.
+    bool event(QEvent* event) override;
+
 private:
     friend void detail::RunLoadHandler(Form& form);
 
     bool unloading_ = false;
+    bool centreWhenFramed_ = false;
 };
 
 namespace detail {
