@@ -151,9 +151,13 @@ void Form::Unload()
 
 bool Form::event(QEvent* event)
 {
+    // Only moves and resizes: after some other events (a deferred delete)
+    // the window is gone once the base class returns.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Move && type != QEvent::Resize)
+        return QWidget::event(event);
     const bool handled = QWidget::event(event);
-    if (centreWhenFramed_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        frameGeometry().size() != size()) {
+    if (centreWhenFramed_ && frameGeometry().size() != size()) {
         centreWhenFramed_ = false;
         CentreOnScreen(*this);
     }
