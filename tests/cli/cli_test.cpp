@@ -18,6 +18,7 @@
 
 namespace fs = std::filesystem;
 using testfiles::Listing;
+using testfiles::ListingOf;
 using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::ToHex;
@@ -266,16 +267,6 @@ TEST_P(HostileContent, ConvertsByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileContent, testing::ValuesIn(hostileinput::Contents()),
                          [](const auto& info) { return info.param.name; });
-
-// What Listing() shows for a folder holding these names.
-std::string ListingOf(std::vector<std::string> names)
-{
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& n : names)
-        out += n + "\n";
-    return out;
-}
 
 class HostileName : public Cli, public testing::WithParamInterface<hostileinput::NameCase> {};
 

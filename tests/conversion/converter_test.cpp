@@ -21,6 +21,7 @@ using modToUTF8::FileExists;
 using modToUTF8::strTargetFile;
 using testfiles::FromHex;
 using testfiles::Listing;
+using testfiles::ListingOf;
 using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::ToHex;
@@ -345,16 +346,6 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CrRun,
                                          modToUTF8::kCountChunk + 1, kCountLaneRun,
                                          kCountLaneRun + 1, 3 * modToUTF8::kCountChunk + 7,
                                          kFileBuffer + 1));
-
-// What Listing() shows for a folder holding these names.
-std::string ListingOf(std::vector<std::string> names)
-{
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& n : names)
-        out += n + "\n";
-    return out;
-}
 
 // Names converted with the target name the program gives them.
 class HostileName : public Converter, public testing::WithParamInterface<hostileinput::NameCase> {};

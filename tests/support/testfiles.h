@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -149,17 +150,23 @@ inline std::string ToHex(std::string_view bytes)
     return hex;
 }
 
+// What Listing() shows for a folder holding these names.
+inline std::string ListingOf(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names)
+        out += n + "\n";
+    return out;
+}
+
 // Names of the files in a folder, sorted, hidden ones included.
 inline std::string Listing(const std::filesystem::path& folder)
 {
-    std::string names;
     std::vector<std::string> all;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         all.push_back(Utf8Name(e.path().filename()));
-    std::sort(all.begin(), all.end());
-    for (const auto& n : all)
-        names += n + "\n";
-    return names;
+    return ListingOf(std::move(all));
 }
 
 // Test rows (structs with a `name`) print as their name in test listings;
