@@ -1,14 +1,18 @@
 // The AVX2 routine, built with AVX2 enabled and run only where the processor
-// has it. Thirty-two bytes without 80-9F expand to pairs (C2/C3 and the
-// byte, or the ASCII byte alone) that shuffles pack; ASCII takes this path
-// too, as a test of its own took the wrong branch too often on text with a
-// high byte every few words. A block holding 80-9F is done in halves of
-// sixteen: their forms are looked up in registers, every byte is spread to
-// a slot of three and the slots are packed.
+// has it. Blocks of thirty-two bytes: ASCII is stored whole; a block with
+// one or two high bytes is stored whole too, and each high byte is put from
+// the table, the rest of the block moved down behind its form (in steps of
+// a fixed number, as the places of the high bytes would defeat the branch
+// predictor). Denser blocks without 80-9F expand to pairs (C2/C3 and the
+// byte, or the ASCII byte alone) that shuffles pack; a few bytes in 80-9F
+// cut the pairs, and a block full of them is done in halves of sixteen:
+// their forms are looked up in registers, every byte is spread to a slot of
+// three and the slots are packed.
 // Only the code's own plain arrays are used here (see AnsiTables).
 
 #include "conversion/utf8encode_routines.h"
 
+#include <bit>
 #include <cstring>
 
 #include <immintrin.h>
@@ -28,7 +32,7 @@ struct Masks {
     // first lowest): keep each first byte, a second and a third where long.
     Shuffle slots[81];
     std::uint8_t slotsLength[81];
-    Shuffle tail[16]; // tail[k]: the last k of sixteen bytes to the front, zeros behind
+    Shuffle tail[17]; // tail[k]: the last k of sixteen bytes to the front, zeros behind
 };
 
 constexpr Masks MakeMasks()
@@ -54,7 +58,7 @@ constexpr Masks MakeMasks()
         for (; n < 16; ++n)
             m.slots[lengths].index[n] = 0x80;
     }
-    for (unsigned k = 0; k < 16; ++k)
+    for (unsigned k = 0; k <= 16; ++k)
         for (unsigned i = 0; i < 16; ++i)
             m.tail[k].index[i] = i < k ? static_cast<std::uint8_t>(16 - k + i) : 0x80;
     return m;
@@ -129,18 +133,11 @@ inline std::uint8_t* Block(const AnsiTables& t, __m128i v, unsigned high,
     return out;
 }
 
-// Thirty-two bytes at once where none is in 80-9F: the pairs of both lanes
-// packed by one shuffle each.
-inline std::uint8_t* Block32(const AnsiTables& t, __m256i v, std::uint8_t* out) noexcept
+// Stores the pairs of thirty-two bytes, each ASCII byte alone and every
+// other as C2/C3 and the byte: right for all bytes but those in 80-9F.
+// Writes up to 64 bytes.
+inline void StorePairs(__m256i v, unsigned high, std::uint8_t* out) noexcept
 {
-    const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
-    const __m256i c1 =
-        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xE0))),
-                          _mm256_set1_epi8(static_cast<char>(0x80)));
-    if (!_mm256_testz_si256(c1, c1)) {
-        out = Block(t, _mm256_castsi256_si128(v), high & 0xFFFF, out);
-        return Block(t, _mm256_extracti128_si256(v, 1), high >> 16, out);
-    }
     const __m256i isHigh = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
     const __m256i lead =
         _mm256_sub_epi8(_mm256_set1_epi8(static_cast<char>(0xC2)),
@@ -164,40 +161,171 @@ inline std::uint8_t* Block32(const AnsiTables& t, __m256i v, std::uint8_t* out) 
     Store(out, _mm256_extracti128_si256(a, 1));
     out += kMasks.pairsLength[m2];
     Store(out, _mm256_extracti128_si256(b, 1));
-    return out + kMasks.pairsLength[m3];
 }
 
-inline unsigned High(__m128i v) noexcept
+// Which of thirty-two bytes are in 80-9F.
+inline unsigned C1(__m256i v) noexcept
 {
-    return static_cast<unsigned>(_mm_movemask_epi8(v));
+    return static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xE0))),
+                          _mm256_set1_epi8(static_cast<char>(0x80)))));
+}
+
+// The length of the pairs of the first k (<= 32) of bytes whose top bits are `high`.
+inline std::size_t PairsLength(unsigned high, unsigned k) noexcept
+{
+    const auto below = (std::uint64_t{1} << k) - 1;
+    return k + static_cast<unsigned>(std::popcount(high & below));
+}
+
+// Blocks with more bytes in 80-9F than this go to the table look-ups in
+// registers; below it, the pairs are cut at each such byte.
+constexpr int kFewC1 = 2;
+
+// Encodes the thirty-two bytes `v` in halves through the look-ups.
+inline std::uint8_t* Halves(const AnsiTables& t, __m256i v, unsigned high,
+                            std::uint8_t* out) noexcept
+{
+    out = Block(t, _mm256_castsi256_si128(v), high & 0xFFFF, out);
+    return Block(t, _mm256_extracti128_si256(v, 1), high >> 16, out);
+}
+
+// The last `end - p` (< 32) bytes, zeros behind them; reads nothing
+// outside [begin, end).
+inline __m256i TailBlock(const std::uint8_t* begin, const std::uint8_t* p,
+                         const std::uint8_t* end) noexcept
+{
+    const auto left = static_cast<std::size_t>(end - p);
+    if (end - begin < 16) {
+        alignas(32) std::uint8_t bytes[32] = {};
+        std::memcpy(bytes, p, left);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+    }
+    // Without a branch: the front from p (or the last sixteen, shifted
+    // down), the back from the last sixteen (or zeros).
+    const __m128i last = Load(end - 16);
+    const std::size_t front = left < 16 ? left : 16;
+    const std::size_t back = left > 16 ? left - 16 : 0;
+    const __m128i lo = _mm_shuffle_epi8(Load(end - 16 - back), Load(kMasks.tail[front].index));
+    const __m128i hi = _mm_shuffle_epi8(last, Load(kMasks.tail[back].index));
+    return _mm256_set_m128i(hi, lo);
+}
+
+inline std::uint8_t* Put(const AnsiTables& t, std::uint8_t byte, std::uint8_t* out) noexcept
+{
+    std::memcpy(out, t.utf8[byte], 4); // the length lands beyond, in the slack
+    return out + t.utf8[byte][3];
+}
+
+// Blocks with this many high bytes or fewer are stored as they are, and
+// each high byte is then put from the table with the bytes behind it
+// stored again behind its form; a fixed number of steps, so no branch
+// depends on where the high bytes are.
+constexpr int kFewHigh = 2;
+
+// Hides a value from the optimiser, which would otherwise branch on it
+// where the data decide and the processor would guess wrong.
+inline void Opaque([[maybe_unused]] unsigned& v) noexcept
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(v));
+#endif
+}
+
+// Sliding windows of shuffle indices for moving a block down by s bytes:
+// low + s takes the bytes from s on of a lane, high + s those of the next.
+constexpr auto kWindows = [] {
+    struct {
+        std::uint8_t low[48];
+        std::uint8_t high[48];
+    } w{};
+    for (unsigned i = 0; i < 48; ++i) {
+        w.low[i] = i < 16 ? static_cast<std::uint8_t>(i) : 0x80;
+        w.high[i] = i >= 16 && i < 32 ? static_cast<std::uint8_t>(i - 16) : 0x80;
+    }
+    return w;
+}();
+
+// `v` moved down by s (<= 32) bytes, zeros in from the top.
+inline __m256i Down(__m256i v, __m256i upper, unsigned s) noexcept
+{
+    const auto window = [](const std::uint8_t* at) {
+        return _mm256_broadcastsi128_si256(Load(at));
+    };
+    return _mm256_or_si256(_mm256_shuffle_epi8(v, window(kWindows.low + s)),
+                           _mm256_shuffle_epi8(upper, window(kWindows.high + s)));
+}
+
+inline std::uint8_t* Runs(const AnsiTables& t, const std::uint8_t* p, __m256i v, unsigned high,
+                          unsigned avail, std::uint8_t* out) noexcept
+{
+    const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81); // the upper lane, then zeros
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    unsigned from = 0;
+    for (int step = 0; step < kFewHigh; ++step) {
+        // Without a high byte left, k is `avail` and the step writes only
+        // beyond the end, into the slack.
+        Opaque(high);
+        const auto k = static_cast<unsigned>(
+            std::countr_zero(std::uint64_t{high} | std::uint64_t{1} << avail));
+        unsigned cut = 0u - static_cast<unsigned>(k < avail); // all ones or none
+        Opaque(cut);
+        out += k - from;
+        const auto& form = t.utf8[p[k & cut]];
+        std::memcpy(out, form, 4);
+        out += form[3] & cut;
+        from = k + (1 & cut);
+        high &= high - 1;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Down(v, upper, from));
+    }
+    return out + (avail - from);
+}
+
+// Encodes the first `avail` (<= 32) bytes of the block `v` at `p`; zeros
+// follow a block of fewer.
+inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v, unsigned avail,
+                          std::uint8_t* out) noexcept
+{
+    const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
+    if (high == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+        return out + avail;
+    }
+    if (std::popcount(high) <= kFewHigh)
+        return Runs(t, p, v, high, avail, out);
+    StorePairs(v, high, out);
+    unsigned c1 = C1(v);
+    if (c1 == 0)
+        return out + PairsLength(high, avail);
+    if (std::popcount(c1) > kFewC1)
+        return Halves(t, v, high, out) - (32 - avail); // the zeros taken back
+    // The pairs are right up to the first byte in 80-9F; that byte comes
+    // from the table, and the bytes behind it are moved down and paired anew.
+    const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
+    unsigned from = 0;
+    for (;;) {
+        const auto k = static_cast<unsigned>(std::countr_zero(c1));
+        out = Put(t, p[k], out + PairsLength(high >> from, k - from));
+        from = k + 1;
+        c1 &= c1 - 1;
+        StorePairs(Down(v, upper, from), high >> from, out);
+        if (c1 == 0)
+            return out + PairsLength(high >> from, avail - from);
+    }
 }
 
 } // namespace
 
 std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t* out) noexcept
 {
-    const AnsiTables& k = Tables();
+    const AnsiTables& t = Tables();
+    const std::uint8_t* const begin = p;
     const std::uint8_t* const end = p + n;
     for (; end - p >= 32; p += 32)
-        out = Block32(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), out);
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = Load(p);
-        out = Block(k, v, High(v), out);
-    }
-    const auto left = static_cast<std::size_t>(end - p);
-    if (left == 0)
+        out = Step(t, p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 32, out);
+    if (p == end)
         return out;
-    // The tail as a block of its own, zeros behind it: they come out as one
-    // byte each, at the end, and are taken back.
-    __m128i v;
-    if (n >= 16) {
-        v = _mm_shuffle_epi8(Load(end - 16), Load(kMasks.tail[left].index));
-    } else {
-        alignas(16) std::uint8_t bytes[16] = {};
-        std::memcpy(bytes, p, left);
-        v = Load(bytes);
-    }
-    return Block(k, v, High(v), out) - (16 - left);
+    return Step(t, p, TailBlock(begin, p, end), static_cast<unsigned>(end - p), out);
 }
 
 } // namespace modToUTF8::encode

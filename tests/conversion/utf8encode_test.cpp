@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using modToUTF8::EncodeRoom;
@@ -95,6 +96,30 @@ TEST_P(AnsiEncoders, GiveThePlainBytesForRandomMixesAndAlignments)
         const std::size_t inAt = rng() % 64, outAt = rng() % 64;
         ASSERT_EQ(ToHex(Encode(GetParam().encode, bytes, inAt, outAt)), ToHex(Encode(plain, bytes)))
             << "round " << round;
+    }
+}
+
+TEST_P(AnsiEncoders, GiveOneOrTwoHighBytesInEveryPairOfPlaces)
+{
+    // Text with a high byte every few words: two- and three-byte forms, and
+    // the two-byte form of a byte in 80-9F (83, f with hook), in every pair
+    // of places of whole blocks and of tails.
+    const std::pair<char, char> pairs[] = {
+        {'\xE4', '\xFC'}, {'\x80', '\xE4'}, {'\xFC', '\x84'}, {'\x83', '\x93'}, {'k', '\x80'}};
+    for (const std::size_t n :
+         {std::size_t{20}, std::size_t{32}, std::size_t{45}, std::size_t{64}}) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                for (const auto& [a, b] : pairs) {
+                    std::string bytes(n, 'k');
+                    bytes[i] = a;
+                    bytes[j] = b;
+                    ASSERT_EQ(ToHex(Encode(GetParam().encode, bytes, (i + j) % 32)),
+                              ToHex(Expected(bytes)))
+                        << "n=" << n << " at " << i << " and " << j;
+                }
+            }
+        }
     }
 }
 
