@@ -302,15 +302,19 @@ inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
     // The pairs are right up to the first byte in 80-9F; that byte comes
     // from the table, and the bytes behind it are moved down and paired anew.
     const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
+    // The top bits from byte `from` (<= 32) on.
+    const auto highFrom = [high](unsigned from) {
+        return static_cast<unsigned>(std::uint64_t{high} >> from);
+    };
     unsigned from = 0;
     for (;;) {
         const auto k = static_cast<unsigned>(std::countr_zero(c1));
-        out = Put(t, p[k], out + PairsLength(high >> from, k - from));
+        out = Put(t, p[k], out + PairsLength(highFrom(from), k - from));
         from = k + 1;
         c1 &= c1 - 1;
-        StorePairs(Down(v, upper, from), high >> from, out);
+        StorePairs(Down(v, upper, from), highFrom(from), out);
         if (c1 == 0)
-            return out + PairsLength(high >> from, avail - from);
+            return out + PairsLength(highFrom(from), avail - from);
     }
 }
 

@@ -30,9 +30,10 @@ namespace {
 
 using testfiles::PrintTo;
 
-// Ü Ä Ö ß CR LF: 6 bytes of source give 10 of target.
-const std::string kLine = "\xDC\xC4\xD6\xDF\r\n";
-const std::string kLineUtf8 = "\xC3\x9C\xC3\x84\xC3\x96\xC3\x9F\r\n";
+// Ü Ä Ö ß eight times, CR LF: 34 bytes of source give 66 of target, so
+// that the target takes several of the file services' write buffers.
+const std::string kLine = hostileinput::Repeat("\xDC\xC4\xD6\xDF", 8) + "\r\n";
+const std::string kLineUtf8 = hostileinput::Repeat("\xC3\x9C\xC3\x84\xC3\x96\xC3\x9F", 8) + "\r\n";
 constexpr int kLines = 10000;
 const std::string kOldTarget = "alter Inhalt\r\n";
 
@@ -84,10 +85,11 @@ const FaultCase kFaults[] = {
     {"DiskFull",
      [](Faults& t) -> std::optional<std::string> {
          std::string why;
-         if (!t.mount.Tmpfs(t.dir / "klein", "size=256k", why))
+         // Room for the source and a target of two buffers, not of ten.
+         if (!t.mount.Tmpfs(t.dir / "klein", "size=1m", why))
              return why;
          t.Place(t.dir / "klein");
-         WriteFile(t.folder / "fuellung", std::string(150 * 1024, 'f'));
+         WriteFile(t.folder / "fuellung", std::string(400 * 1024, 'f'));
          return {};
      },
      61, "Datenträger voll", [](Faults& t) { fs::remove(t.folder / "fuellung"); }},

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -291,6 +294,95 @@ bool HiddenOrSystem(const fs::path& p)
 
 } // namespace os
 
+// Writes the full buffers of a large file on a thread of its own while the
+// next buffer fills, so that the system's copy of the bytes overlaps the
+// caller's work. One piece is in flight at a time, in the order handed over.
+class BackgroundWriter {
+public:
+    explicit BackgroundWriter(int fd) : fd_(fd)
+    {
+        // The interrupt signals stay with the program's own thread.
+        HoldInterrupts hold;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BackgroundWriter()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    // Waits for the piece before, then starts writing the `n` bytes at
+    // `data`, which must stay as they are until the next Hand or Wait.
+    // Returns the first failure so far (see Wait); after one, writes nothing.
+    int Hand(const std::uint8_t* data, std::size_t n)
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return !busy_; });
+        if (error_ == 0) {
+            data_ = data;
+            size_ = n;
+            busy_ = true;
+            lock.unlock();
+            wake_.notify_one();
+        }
+        return error_;
+    }
+    // Waits until all that was handed over is written. Returns 0, the
+    // system's error number of the first failure, or -1 where the system
+    // took no byte.
+    int Wait()
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return !busy_; });
+        return error_;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return busy_ || stop_; });
+            if (!busy_)
+                return;
+            const std::uint8_t* data = data_;
+            std::size_t n = size_;
+            lock.unlock();
+            int error = 0;
+            while (n > 0) {
+                const os::Ssize put = os::Write(fd_, data, n);
+                if (put <= 0) {
+                    error = put < 0 ? errno : -1;
+                    break;
+                }
+                data += put;
+                n -= static_cast<std::size_t>(put);
+            }
+            lock.lock();
+            if (error_ == 0)
+                error_ = error;
+            busy_ = false;
+            done_.notify_all();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool busy_ = false;
+    bool stop_ = false;
+    int error_ = 0;
+    std::thread thread_;
+};
+
 struct OpenFile {
     int fd = -1;
     Mode mode = Mode::TextInput;
@@ -307,6 +399,11 @@ struct OpenFile {
     bool replacement = false;
     bool unnamed = false;
     fs::path temp;
+    // Writing a file larger than one buffer: the second buffer and its
+    // writer. Declared last, so that the writer stops before the buffers go.
+    Buffer spare;
+    std::unique_ptr<BackgroundWriter> writer;
+    std::int64_t handed = 0; // bytes handed to the system or the writer
 
     std::uint8_t* At(std::size_t offset) const noexcept { return buf.get() + offset; }
 };
@@ -462,13 +559,52 @@ void WriteAll(OpenFile& f, const std::uint8_t* data, std::size_t n)
     }
 }
 
+void RaiseWriteError(const OpenFile& f, int error)
+{
+    if (error < 0)
+        Raise(errDiskFull);
+    RaiseErrno(error, f.path);
+}
+
+// Hands the pending bytes to the file's writer (started with the first
+// full buffer) and goes on in the other buffer.
 void Flush(OpenFile& f)
 {
     if (f.mode != Mode::BinaryWrite || f.end == kCarryRoom)
         return;
     const std::size_t n = f.end - kCarryRoom;
     f.end = kCarryRoom; // a failed flush is not retried on close
-    WriteAll(f, f.At(kCarryRoom), n);
+    f.handed += static_cast<std::int64_t>(n);
+    if (!f.writer) {
+        f.spare = NewBuffer();
+        f.writer = std::make_unique<BackgroundWriter>(f.fd);
+    }
+    if (const int error = f.writer->Hand(f.At(kCarryRoom), n))
+        RaiseWriteError(f, error);
+    std::swap(f.buf, f.spare);
+}
+
+// Writes out all that is pending and waits until it is written.
+void Drain(OpenFile& f)
+{
+    if (f.mode != Mode::BinaryWrite)
+        return;
+    if (!f.writer) {
+        const std::size_t n = f.end - kCarryRoom;
+        f.end = kCarryRoom;
+        f.handed += static_cast<std::int64_t>(n);
+        WriteAll(f, f.At(kCarryRoom), n);
+        return;
+    }
+    Flush(f);
+    if (const int error = f.writer->Wait())
+        RaiseWriteError(f, error);
+}
+
+// Stops a file's writer before its descriptor is closed.
+void StopWriter(OpenFile& f) noexcept
+{
+    f.writer.reset();
 }
 
 // Removes an uncommitted replacement's temporary name; for failure paths.
@@ -606,12 +742,14 @@ void CommitReplacement(Handle h, const fs::path& target)
         OpenFile& f;
         ~Drop()
         {
+            StopWriter(f);
             if (f.fd >= 0)
                 os::CloseFd(f.fd);
             DropTemp(f);
         }
     } drop{f};
-    Flush(f);
+    Drain(f);
+    StopWriter(f);
 #ifdef O_TMPFILE
     if (f.unnamed) {
         // Linking cannot replace: a temporary name first, then the rename.
@@ -827,6 +965,8 @@ void WriteBytes(Handle h, std::span<const std::uint8_t> bytes)
     if (f.end - kCarryRoom + bytes.size() > kBufferSize)
         Flush(f);
     if (bytes.size() >= kBufferSize) {
+        Drain(f); // what was handed over comes first
+        f.handed += static_cast<std::int64_t>(bytes.size());
         WriteAll(f, bytes.data(), bytes.size());
         return;
     }
@@ -849,11 +989,14 @@ std::span<std::uint8_t> WriteRoom(Handle h, std::size_t size)
 std::int64_t LengthOf(Handle h)
 {
     OpenFile& f = Get(h);
+    if (f.writer) // what is handed over counts
+        if (const int error = f.writer->Wait())
+            RaiseWriteError(f, error);
     std::int64_t len = 0;
     if (!os::Length(f.fd, len))
         RaiseErrno(errno, f.path);
-    if (f.mode == Mode::BinaryWrite)
-        len = std::max<std::int64_t>(len, static_cast<std::int64_t>(f.end - kCarryRoom));
+    if (f.mode == Mode::BinaryWrite) // written from the first byte on, without shortening
+        len = std::max<std::int64_t>(len, f.handed + static_cast<std::int64_t>(f.end - kCarryRoom));
     return len;
 }
 
@@ -904,12 +1047,14 @@ void Close(Handle h)
     OpenFile& f = Get(h);
     const std::unique_ptr<OpenFile> owned = std::move(g_files[static_cast<std::size_t>(h)]);
     try {
-        Flush(f);
+        Drain(f);
     } catch (...) {
+        StopWriter(f);
         os::CloseFd(f.fd);
         DropTemp(f);
         throw;
     }
+    StopWriter(f);
     // A failed close of a written file can mean its data did not arrive.
     const bool closed = os::CloseFd(f.fd) == 0 || errno == EINTR;
     const int err = errno;
@@ -925,6 +1070,7 @@ void Abandon(Handle h) noexcept
     auto& slot = g_files[static_cast<std::size_t>(h)];
     if (!slot)
         return;
+    StopWriter(*slot);
     os::CloseFd(slot->fd);
     DropTemp(*slot);
     slot.reset();

@@ -440,6 +440,35 @@ TEST_F(Files, BytesBuiltInTheWriteRoomAreWrittenInOrder)
     EXPECT_EQ(ReadFile(dir / "neu"), expected);
 }
 
+// A file of many buffers: each full buffer goes out while the next fills,
+// in order with large writes that bypass the buffer, and the open file's
+// length counts all of it at every point.
+TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
+{
+    platform::OpenBinaryWrite(dir / "neu", 1);
+    std::string expected;
+    for (int i = 0; expected.size() < 12 * kBuffer; ++i) {
+        if (i % 500 == 499) {
+            const std::vector<std::uint8_t> big(kBuffer + static_cast<std::size_t>(i % 7),
+                                                static_cast<std::uint8_t>('A' + i % 26));
+            platform::WriteBytes(1, big);
+            expected.append(big.begin(), big.end());
+        } else {
+            const std::string line =
+                std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'x') + "\r\n";
+            const auto room = platform::WriteRoom(1, line.size());
+            std::copy(line.begin(), line.end(), room.begin());
+            platform::WriteBytes(1, room.first(line.size()));
+            expected += line;
+        }
+        if (i % 997 == 0) {
+            ASSERT_EQ(platform::LengthOf(1), static_cast<std::int64_t>(expected.size()));
+        }
+    }
+    platform::Close(1);
+    EXPECT_TRUE(ReadFile(dir / "neu") == expected);
+}
+
 TEST_F(Files, LengthsOfOpenAndNamedFiles)
 {
     WriteFile(dir / "a", std::string(5000, 'x'));
