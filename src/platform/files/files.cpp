@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -294,18 +295,18 @@ bool HiddenOrSystem(const fs::path& p)
 
 } // namespace os
 
-// Writes the full buffers of a large file on a thread of its own while the
-// next buffer fills, so that the system's copy of the bytes overlaps the
-// caller's work. One piece is in flight at a time, in the order handed over.
-class BackgroundWriter {
+// Runs the system calls of one open file on a thread of its own, one at a
+// time, while the program goes on: the full buffers of a large file being
+// written go out, and the next buffer of a large file being read comes in.
+class IoThread {
 public:
-    explicit BackgroundWriter(int fd) : fd_(fd)
+    IoThread()
     {
         // The interrupt signals stay with the program's own thread.
         HoldInterrupts hold;
         thread_ = std::thread([this] { Run(); });
     }
-    ~BackgroundWriter()
+    ~IoThread()
     {
         {
             const std::lock_guard lock(mutex_);
@@ -314,33 +315,23 @@ public:
         wake_.notify_all();
         thread_.join();
     }
-    BackgroundWriter(const BackgroundWriter&) = delete;
-    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+    IoThread(const IoThread&) = delete;
+    IoThread& operator=(const IoThread&) = delete;
 
-    // Waits for the piece before, then starts writing the `n` bytes at
-    // `data`, which must stay as they are until the next Hand or Wait.
-    // Returns the first failure so far (see Wait); after one, writes nothing.
-    int Hand(const std::uint8_t* data, std::size_t n)
+    // Waits for the call before, then starts `call`, which must not throw.
+    void Start(std::function<void()> call)
     {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return !busy_; });
-        if (error_ == 0) {
-            data_ = data;
-            size_ = n;
-            busy_ = true;
-            lock.unlock();
-            wake_.notify_one();
-        }
-        return error_;
+        done_.wait(lock, [this] { return !call_; });
+        call_ = std::move(call);
+        lock.unlock();
+        wake_.notify_one();
     }
-    // Waits until all that was handed over is written. Returns 0, the
-    // system's error number of the first failure, or -1 where the system
-    // took no byte.
-    int Wait()
+    // Waits until the call started last has returned; what it did is seen.
+    void Wait()
     {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return !busy_; });
-        return error_;
+        done_.wait(lock, [this] { return !call_; });
     }
 
 private:
@@ -348,38 +339,21 @@ private:
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return busy_ || stop_; });
-            if (!busy_)
+            wake_.wait(lock, [this] { return call_ || stop_; });
+            if (!call_)
                 return;
-            const std::uint8_t* data = data_;
-            std::size_t n = size_;
             lock.unlock();
-            int error = 0;
-            while (n > 0) {
-                const os::Ssize put = os::Write(fd_, data, n);
-                if (put <= 0) {
-                    error = put < 0 ? errno : -1;
-                    break;
-                }
-                data += put;
-                n -= static_cast<std::size_t>(put);
-            }
+            call_();
             lock.lock();
-            if (error_ == 0)
-                error_ = error;
-            busy_ = false;
+            call_ = nullptr;
             done_.notify_all();
         }
     }
 
-    const int fd_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    bool busy_ = false;
+    std::function<void()> call_;
     bool stop_ = false;
-    int error_ = 0;
     std::thread thread_;
 };
 
@@ -399,11 +373,18 @@ struct OpenFile {
     bool replacement = false;
     bool unnamed = false;
     fs::path temp;
-    // Writing a file larger than one buffer: the second buffer and its
-    // writer. Declared last, so that the writer stops before the buffers go.
+    std::int64_t handed = 0; // writing: bytes handed to the system or to io
+    // A file larger than one buffer: the second buffer, and the thread that
+    // writes the one or reads ahead into the other. Set by io's calls:
+    // the first failure of a write (errno, -1 where no byte was taken); the
+    // bytes read ahead (or -1) and the errno of a failed read.
     Buffer spare;
-    std::unique_ptr<BackgroundWriter> writer;
-    std::int64_t handed = 0; // bytes handed to the system or the writer
+    int writeError = 0;
+    bool ahead = false;                 // a read ahead into spare was started
+    std::size_t aheadFrom = kCarryRoom; // where the bytes not yet taken start
+    std::int64_t aheadGot = 0;
+    int aheadError = 0;
+    std::unique_ptr<IoThread> io; // last, so that it stops before the rest goes
 
     std::uint8_t* At(std::size_t offset) const noexcept { return buf.get() + offset; }
 };
@@ -484,13 +465,80 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
 }
 
 // Reads up to `n` more bytes behind f.end; returns how many came.
+IoThread& Io(OpenFile& f)
+{
+    if (!f.io) {
+        f.spare = NewBuffer();
+        f.io = std::make_unique<IoThread>();
+    }
+    return *f.io;
+}
+
+// Starts reading the next buffer of the file into the spare one.
+void StartAhead(OpenFile& f)
+{
+    IoThread& io = Io(f);
+    f.ahead = true;
+    f.aheadFrom = kCarryRoom;
+    const int fd = f.fd;
+    std::uint8_t* const into = f.spare.get() + kCarryRoom;
+    std::int64_t* const got = &f.aheadGot;
+    int* const error = &f.aheadError;
+    io.Start([fd, into, got, error] {
+        const os::Ssize r = os::Read(fd, into, kBufferSize);
+        *got = r;
+        *error = r < 0 ? errno : 0;
+    });
+}
+
+// Hands over bytes read ahead, as ReadMore; where the buffer is to start
+// afresh the spare buffer takes its place with the bytes carried in front.
+std::size_t TakeAhead(OpenFile& f, std::size_t n)
+{
+    f.io->Wait();
+    if (f.aheadGot < 0) {
+        f.ahead = false;
+        RaiseErrno(f.aheadError, f.path);
+    }
+    const std::size_t got = static_cast<std::size_t>(f.aheadGot);
+    const std::size_t left = got - (f.aheadFrom - kCarryRoom);
+    if (left == 0) {
+        f.ahead = false; // the end, for now: the next read asks the system again
+        return 0;
+    }
+    std::size_t take;
+    if (f.end == kCarryRoom && f.aheadFrom == kCarryRoom) {
+        const std::size_t carried = kCarryRoom - f.begin;
+        std::memcpy(f.spare.get() + f.begin, f.At(f.begin), carried);
+        std::swap(f.buf, f.spare);
+        take = left;
+    } else {
+        take = std::min(n, left);
+        std::memcpy(f.At(f.end), f.spare.get() + f.aheadFrom, take);
+    }
+    f.aheadFrom += take;
+    f.end += take;
+    std::memset(f.At(f.end), 0, 2); // the bytes behind a view are read
+    if (f.aheadFrom - kCarryRoom == got) {
+        f.ahead = false;
+        if (got == kBufferSize)
+            StartAhead(f);
+    }
+    return take;
+}
+
 std::size_t ReadMore(OpenFile& f, std::size_t n)
 {
+    if (f.ahead)
+        return TakeAhead(f, n);
     const os::Ssize got = os::Read(f.fd, f.At(f.end), n);
     if (got < 0)
         RaiseErrno(errno, f.path);
     f.end += static_cast<std::size_t>(got);
     std::memset(f.At(f.end), 0, 2); // the bytes behind a view are read
+    // A whole buffer: a large file, whose next buffer is read meanwhile.
+    if (static_cast<std::size_t>(got) == kBufferSize)
+        StartAhead(f);
     return static_cast<std::size_t>(got);
 }
 
@@ -566,7 +614,7 @@ void RaiseWriteError(const OpenFile& f, int error)
     RaiseErrno(error, f.path);
 }
 
-// Hands the pending bytes to the file's writer (started with the first
+// Hands the pending bytes to the file's io thread (started with the first
 // full buffer) and goes on in the other buffer.
 void Flush(OpenFile& f)
 {
@@ -575,12 +623,23 @@ void Flush(OpenFile& f)
     const std::size_t n = f.end - kCarryRoom;
     f.end = kCarryRoom; // a failed flush is not retried on close
     f.handed += static_cast<std::int64_t>(n);
-    if (!f.writer) {
-        f.spare = NewBuffer();
-        f.writer = std::make_unique<BackgroundWriter>(f.fd);
-    }
-    if (const int error = f.writer->Hand(f.At(kCarryRoom), n))
-        RaiseWriteError(f, error);
+    IoThread& io = Io(f);
+    io.Wait(); // for the buffer before, which is to be filled next
+    if (f.writeError != 0)
+        RaiseWriteError(f, f.writeError);
+    const int fd = f.fd;
+    const std::uint8_t* const data = f.At(kCarryRoom);
+    int* const error = &f.writeError;
+    io.Start([fd, data, n, error] {
+        for (std::size_t at = 0; at < n;) {
+            const os::Ssize put = os::Write(fd, data + at, n - at);
+            if (put <= 0) {
+                *error = put < 0 ? errno : -1;
+                return;
+            }
+            at += static_cast<std::size_t>(put);
+        }
+    });
     std::swap(f.buf, f.spare);
 }
 
@@ -589,7 +648,7 @@ void Drain(OpenFile& f)
 {
     if (f.mode != Mode::BinaryWrite)
         return;
-    if (!f.writer) {
+    if (!f.io) {
         const std::size_t n = f.end - kCarryRoom;
         f.end = kCarryRoom;
         f.handed += static_cast<std::int64_t>(n);
@@ -597,14 +656,15 @@ void Drain(OpenFile& f)
         return;
     }
     Flush(f);
-    if (const int error = f.writer->Wait())
-        RaiseWriteError(f, error);
+    f.io->Wait();
+    if (f.writeError != 0)
+        RaiseWriteError(f, f.writeError);
 }
 
-// Stops a file's writer before its descriptor is closed.
-void StopWriter(OpenFile& f) noexcept
+// Stops a file's io thread before its descriptor is closed.
+void StopIo(OpenFile& f) noexcept
 {
-    f.writer.reset();
+    f.io.reset();
 }
 
 // Removes an uncommitted replacement's temporary name; for failure paths.
@@ -742,14 +802,14 @@ void CommitReplacement(Handle h, const fs::path& target)
         OpenFile& f;
         ~Drop()
         {
-            StopWriter(f);
+            StopIo(f);
             if (f.fd >= 0)
                 os::CloseFd(f.fd);
             DropTemp(f);
         }
     } drop{f};
     Drain(f);
-    StopWriter(f);
+    StopIo(f);
 #ifdef O_TMPFILE
     if (f.unnamed) {
         // Linking cannot replace: a temporary name first, then the rename.
@@ -989,9 +1049,11 @@ std::span<std::uint8_t> WriteRoom(Handle h, std::size_t size)
 std::int64_t LengthOf(Handle h)
 {
     OpenFile& f = Get(h);
-    if (f.writer) // what is handed over counts
-        if (const int error = f.writer->Wait())
-            RaiseWriteError(f, error);
+    if (f.mode == Mode::BinaryWrite && f.io) { // what is handed over counts
+        f.io->Wait();
+        if (f.writeError != 0)
+            RaiseWriteError(f, f.writeError);
+    }
     std::int64_t len = 0;
     if (!os::Length(f.fd, len))
         RaiseErrno(errno, f.path);
@@ -1049,12 +1111,12 @@ void Close(Handle h)
     try {
         Drain(f);
     } catch (...) {
-        StopWriter(f);
+        StopIo(f);
         os::CloseFd(f.fd);
         DropTemp(f);
         throw;
     }
-    StopWriter(f);
+    StopIo(f);
     // A failed close of a written file can mean its data did not arrive.
     const bool closed = os::CloseFd(f.fd) == 0 || errno == EINTR;
     const int err = errno;
@@ -1070,7 +1132,7 @@ void Abandon(Handle h) noexcept
     auto& slot = g_files[static_cast<std::size_t>(h)];
     if (!slot)
         return;
-    StopWriter(*slot);
+    StopIo(*slot);
     os::CloseFd(slot->fd);
     DropTemp(*slot);
     slot.reset();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <random>
 
 #ifndef _WIN32
@@ -377,6 +378,23 @@ TEST_F(Files, ByteViewsGiveTheNextBytesInPiecesUpToTheEnd)
     }
     EXPECT_EQ(seen, bytes);
     EXPECT_TRUE(platform::ReadBytesView(h, 5000).empty());
+}
+
+// Large files are read a buffer ahead; the end is still where the system
+// says it is when asked, so bytes added after it was met are read.
+TEST_F(Files, BytesAddedAfterTheEndWasMetAreReadOn)
+{
+    const std::string bytes(2 * kBuffer, 'a');
+    WriteFile(dir / "waechst", bytes);
+    platform::OpenBinaryRead(dir / "waechst", 1);
+    std::size_t seen = 0;
+    for (auto v = platform::ReadBytesView(1, kBuffer); !v.empty();
+         v = platform::ReadBytesView(1, kBuffer))
+        seen += v.size();
+    EXPECT_EQ(seen, bytes.size());
+    std::ofstream(dir / "waechst", std::ios::binary | std::ios::app) << "xyz";
+    const auto v = platform::ReadBytesView(1, kBuffer);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.data()), v.size()), "xyz");
 }
 
 INSTANTIATE_TEST_SUITE_P(
