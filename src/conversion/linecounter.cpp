@@ -3,6 +3,7 @@
 #include "platform/files/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/files/simd.h"
@@ -37,20 +38,16 @@ std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
     return count;
 }
 
-// Counts the CRs of the file's bytes as they lie in its read buffer: the
-// same count as chunk by chunk, without copying them into a chunk.
+// Counts the CRs of the file's bytes as they lie in the file services'
+// buffers, several pieces at once for a large file: the same count as chunk
+// by chunk, without copying them into a chunk.
 std::int64_t ChunkedScan(platform::Handle h)
 {
-    std::int64_t remaining = platform::LengthOf(h);
-    std::int64_t count = 0;
-    while (remaining > 0) {
-        const auto bytes = platform::ReadBytesView(h, static_cast<std::size_t>(remaining));
-        if (bytes.empty())
-            break; // the file got shorter since it was measured
-        count += CountCR(bytes.data(), bytes.size());
-        remaining -= static_cast<std::int64_t>(bytes.size());
-    }
-    return count;
+    std::atomic<std::int64_t> count{0};
+    platform::ReadBytesInAnyOrder(
+        h, platform::LengthOf(h),
+        [&](std::span<const std::uint8_t> piece) { count += CountCR(piece.data(), piece.size()); });
+    return count.load();
 }
 
 std::int64_t WholeFileSplit(platform::Handle h)

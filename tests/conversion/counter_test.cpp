@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using modToUTF8::CountLines;
 using testfiles::FromHex;
 using testfiles::TempDir;
@@ -44,6 +46,19 @@ std::string WithCrAt(std::size_t size, std::vector<std::size_t> crs, char fill =
     return s;
 }
 
+// A large file read in pieces of 256 KiB, several at once: CRs on both
+// sides of every seam and at both ends, 2 + 2 * 20 of them.
+constexpr std::size_t kPiece = 256 * 1024;
+std::vector<std::size_t> AtEverySeam()
+{
+    std::vector<std::size_t> at{0, 20 * kPiece + 4};
+    for (std::size_t k = 1; k <= 20; ++k) {
+        at.push_back(k * kPiece - 1);
+        at.push_back(k * kPiece);
+    }
+    return at;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CountsLines,
     testing::Values(
@@ -57,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"Exactly4097", WithCrAt(4097, {4095, 4096}), 0, 0, 2},
         // CR as byte 4,096 and LF as byte 4,097: one pair across two chunks.
         CountCase{"CrLfAcrossChunks", WithCrAt(4097, {4095}).replace(4096, 1, "\n"), 1, 1, 1},
-        CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1}),
+        CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1},
+        CountCase{"LargeWithCrsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam()), 42, 0, 42}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Method 0 splits files below 1,048,576 bytes and scans larger ones; a file

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -181,6 +183,26 @@ Ssize Read(int fd, void* buf, std::size_t n)
         got = ::read(fd, buf, n);
     } while (got < 0 && errno == EINTR);
     return got;
+}
+// Reads at `offset` without moving the file's position; for reads from
+// several threads at once.
+Ssize ReadAt(int fd, void* buf, std::size_t n, std::int64_t offset)
+{
+    Ssize got;
+    do {
+        got = ::pread(fd, buf, n, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+bool Position(int fd, std::int64_t& at)
+{
+    const off_t p = ::lseek(fd, 0, SEEK_CUR);
+    at = p;
+    return p >= 0;
+}
+bool SetPosition(int fd, std::int64_t at)
+{
+    return ::lseek(fd, static_cast<off_t>(at), SEEK_SET) >= 0;
 }
 Ssize Write(int fd, const void* buf, std::size_t n)
 {
@@ -972,6 +994,91 @@ std::span<const std::uint8_t> ReadBytesView(Handle h, std::size_t maxBytes)
     const std::span<const std::uint8_t> bytes(f.At(f.begin), n);
     f.begin += n;
     return bytes;
+}
+
+namespace {
+
+#ifndef _WIN32
+// Reads [at, at + size) of the file with `threads` threads, the calling one
+// among them, each a buffer at a time; returns how many bytes there were.
+std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, unsigned threads,
+                            const std::function<void(std::span<const std::uint8_t>)>& take)
+{
+    constexpr auto kPiece = static_cast<std::int64_t>(kBufferSize);
+    std::atomic<std::int64_t> next{0}, total{0};
+    std::atomic<int> error{0};
+    const auto work = [&] {
+        const Buffer buffer = NewBuffer();
+        std::uint8_t* const into = buffer.get() + kCarryRoom;
+        for (;;) {
+            const std::int64_t from = next.fetch_add(kPiece);
+            if (from >= size || error.load() != 0)
+                return;
+            const auto want = static_cast<std::size_t>(std::min(kPiece, size - from));
+            std::size_t got = 0;
+            while (got < want) {
+                const os::Ssize r = os::ReadAt(f.fd, into + got, want - got,
+                                               at + from + static_cast<std::int64_t>(got));
+                if (r < 0) {
+                    int none = 0;
+                    error.compare_exchange_strong(none, errno);
+                    return;
+                }
+                if (r == 0)
+                    break; // the file ends earlier than it did
+                got += static_cast<std::size_t>(r);
+            }
+            if (got > 0)
+                take({into, got});
+            total += static_cast<std::int64_t>(got);
+        }
+    };
+    std::vector<std::thread> helpers;
+    {
+        HoldInterrupts hold; // the interrupt signals stay with this thread
+        for (unsigned i = 1; i < threads; ++i)
+            helpers.emplace_back(work);
+    }
+    work();
+    for (auto& t : helpers)
+        t.join();
+    if (const int e = error.load())
+        RaiseErrno(e, f.path);
+    return total.load();
+}
+#endif
+
+} // namespace
+
+std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
+                                 const std::function<void(std::span<const std::uint8_t>)>& take)
+{
+    OpenFile& f = Reading(h);
+#ifndef _WIN32
+    // A large file with nothing buffered straight from the system, by
+    // several threads: the system's copies take most of the time.
+    constexpr std::int64_t kParallelFrom = 4 * static_cast<std::int64_t>(kBufferSize);
+    const unsigned threads = std::min(4u, std::thread::hardware_concurrency());
+    const bool clean = f.begin == f.end && !f.ahead && !f.skipLf;
+    std::int64_t at = 0;
+    if (clean && maxBytes >= kParallelFrom && threads > 1 && os::Position(f.fd, at)) {
+        const std::int64_t got = ReadInParallel(f, at, maxBytes, threads, take);
+        if (!os::SetPosition(f.fd, at + got))
+            RaiseErrno(errno, f.path);
+        return got;
+    }
+#endif
+    std::int64_t done = 0;
+    for (;;) {
+        if (done >= maxBytes)
+            return done;
+        const auto v = ReadBytesView(
+            h, static_cast<std::size_t>(std::min<std::int64_t>(maxBytes - done, kBufferSize)));
+        if (v.empty())
+            return done;
+        take(v);
+        done += static_cast<std::int64_t>(v.size());
+    }
 }
 
 bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -106,6 +107,14 @@ std::size_t ReadBytes(Handle h, std::span<std::uint8_t> bytes);
 // file) without copying, as a view into the file's buffer, valid until the
 // next call on `h`. Throws as ReadBytes.
 std::span<const std::uint8_t> ReadBytesView(Handle h, std::size_t maxBytes);
+
+// Hands the next `maxBytes` bytes (fewer where the file ends first) to
+// `take` in pieces, without copying, and moves past them. Pieces of a large
+// file are read by several threads at once and come in any order, each to
+// a call of `take` that may run beside others: `take` must allow that, and
+// must not throw. Returns how many bytes there were. Throws as ReadBytes.
+std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
+                                 const std::function<void(std::span<const std::uint8_t>)>& take);
 
 // Writes exactly `bytes` at the current position and moves past them.
 // Throws: 52, 54 (not open for writing), 61 disk full, 57.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fstream>
+#include <mutex>
 #include <random>
 
 #ifndef _WIN32
@@ -379,6 +381,63 @@ TEST_F(Files, ByteViewsGiveTheNextBytesInPiecesUpToTheEnd)
     EXPECT_EQ(seen, bytes);
     EXPECT_TRUE(platform::ReadBytesView(h, 5000).empty());
 }
+
+struct AnyOrderCase {
+    const char* name;
+    std::size_t size;   // of the file
+    std::size_t before; // bytes read by views first
+    std::size_t max;    // handed to ReadBytesInAnyOrder
+};
+
+class ReadsInAnyOrder : public Files, public testing::WithParamInterface<AnyOrderCase> {};
+
+// The pieces may come in any order and from several threads: together they
+// hold each byte of the range once, and reading goes on right after it.
+TEST_P(ReadsInAnyOrder, EachByteOfTheRangeOnceThenTheNext)
+{
+    const auto& c = GetParam();
+    std::string bytes(c.size, '\0');
+    std::mt19937 random(7);
+    for (auto& b : bytes)
+        b = static_cast<char>(random());
+    const auto h = OpenText(bytes);
+    for (std::size_t done = 0; done < c.before;)
+        done += platform::ReadBytesView(h, c.before - done).size();
+
+    std::mutex m;
+    std::array<std::int64_t, 256> seen{}, want{};
+    std::int64_t handed = 0;
+    const auto got = platform::ReadBytesInAnyOrder(
+        h, static_cast<std::int64_t>(c.max), [&](std::span<const std::uint8_t> piece) {
+            std::array<std::int64_t, 256> local{};
+            for (const auto b : piece)
+                ++local[b];
+            const std::lock_guard lock(m);
+            for (std::size_t i = 0; i < 256; ++i)
+                seen[i] += local[i];
+            handed += static_cast<std::int64_t>(piece.size());
+        });
+    const std::size_t end = std::min(c.size, c.before + c.max);
+    for (std::size_t i = c.before; i < end; ++i)
+        ++want[static_cast<std::uint8_t>(bytes[i])];
+    EXPECT_EQ(got, static_cast<std::int64_t>(end - c.before));
+    EXPECT_EQ(handed, got);
+    EXPECT_EQ(seen, want);
+
+    const auto rest = platform::ReadBytesView(h, 16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest.data()), rest.size()),
+              bytes.substr(end, 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadsInAnyOrder,
+    testing::Values(AnyOrderCase{"Small", 5000, 0, 5000},
+                    AnyOrderCase{"LargeWhole", 9 * kBuffer + 3, 0, 9 * kBuffer + 3},
+                    AnyOrderCase{"LargeBeyondTheEnd", 9 * kBuffer + 3, 0, 20 * kBuffer},
+                    AnyOrderCase{"LargeUpToAMiddleByte", 9 * kBuffer + 3, 0, 6 * kBuffer + 1},
+                    AnyOrderCase{"LargeAfterBufferedBytes", 9 * kBuffer + 3, 10, 6 * kBuffer},
+                    AnyOrderCase{"LargeFromAnOddPlace", 9 * kBuffer + 3, kBuffer + 1, 7 * kBuffer}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Large files are read a buffer ahead; the end is still where the system
 // says it is when asked, so bytes added after it was met are read.
