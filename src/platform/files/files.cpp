@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -487,26 +488,35 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
 }
 
 // Reads up to `n` more bytes behind f.end; returns how many came.
-IoThread& Io(OpenFile& f)
+// The file's io thread, started on first use; none where the system has no
+// thread to give, and the file is then read and written on this one.
+IoThread* Io(OpenFile& f)
 {
     if (!f.io) {
-        f.spare = NewBuffer();
-        f.io = std::make_unique<IoThread>();
+        try {
+            Buffer spare = NewBuffer();
+            f.io = std::make_unique<IoThread>();
+            f.spare = std::move(spare);
+        } catch (const std::system_error&) {
+            return nullptr;
+        }
     }
-    return *f.io;
+    return f.io.get();
 }
 
 // Starts reading the next buffer of the file into the spare one.
 void StartAhead(OpenFile& f)
 {
-    IoThread& io = Io(f);
+    IoThread* const io = Io(f);
+    if (!io)
+        return;
     f.ahead = true;
     f.aheadFrom = kCarryRoom;
     const int fd = f.fd;
     std::uint8_t* const into = f.spare.get() + kCarryRoom;
     std::int64_t* const got = &f.aheadGot;
     int* const error = &f.aheadError;
-    io.Start([fd, into, got, error] {
+    io->Start([fd, into, got, error] {
         const os::Ssize r = os::Read(fd, into, kBufferSize);
         *got = r;
         *error = r < 0 ? errno : 0;
@@ -645,14 +655,18 @@ void Flush(OpenFile& f)
     const std::size_t n = f.end - kCarryRoom;
     f.end = kCarryRoom; // a failed flush is not retried on close
     f.handed += static_cast<std::int64_t>(n);
-    IoThread& io = Io(f);
-    io.Wait(); // for the buffer before, which is to be filled next
+    IoThread* const io = Io(f);
+    if (!io) {
+        WriteAll(f, f.At(kCarryRoom), n);
+        return;
+    }
+    io->Wait(); // for the buffer before, which is to be filled next
     if (f.writeError != 0)
         RaiseWriteError(f, f.writeError);
     const int fd = f.fd;
     const std::uint8_t* const data = f.At(kCarryRoom);
     int* const error = &f.writeError;
-    io.Start([fd, data, n, error] {
+    io->Start([fd, data, n, error] {
         for (std::size_t at = 0; at < n;) {
             const os::Ssize put = os::Write(fd, data + at, n - at);
             if (put <= 0) {
@@ -1036,8 +1050,12 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
     std::vector<std::thread> helpers;
     {
         HoldInterrupts hold; // the interrupt signals stay with this thread
-        for (unsigned i = 1; i < threads; ++i)
-            helpers.emplace_back(work);
+        try {
+            for (unsigned i = 1; i < threads; ++i)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // fewer threads, the same bytes
+        }
     }
     work();
     for (auto& t : helpers)

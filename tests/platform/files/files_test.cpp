@@ -11,8 +11,11 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -548,6 +551,58 @@ TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
     platform::Close(1);
     EXPECT_TRUE(ReadFile(dir / "neu") == expected);
 }
+
+#ifndef _WIN32
+// Where the system gives no more threads, files are read and written on the
+// calling one, with the same bytes. In a child process of its own: the
+// limit on threads binds root only once it has given up being root.
+TEST_F(Files, WithoutThreadsToBeHadTheBytesAreTheSame)
+{
+    std::string bytes(6 * kBuffer + 5, '\0');
+    std::mt19937 random(3);
+    for (auto& b : bytes)
+        b = static_cast<char>(random());
+    WriteFile(dir / "quelle", bytes);
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir / "quelle", fs::perms::all);
+
+    const auto sameBytes = [&] {
+        platform::OpenBinaryRead(dir / "quelle", 1);
+        std::int64_t sum = 0, want = 0;
+        for (const auto b : bytes)
+            want += static_cast<std::uint8_t>(b);
+        const auto n =
+            platform::ReadBytesInAnyOrder(1, 1 << 30, [&](std::span<const std::uint8_t> piece) {
+                for (const auto b : piece)
+                    sum += b;
+            });
+        platform::Close(1);
+        if (n != static_cast<std::int64_t>(bytes.size()) || sum != want)
+            return false;
+        platform::OpenBinaryRead(dir / "quelle", 1);
+        platform::OpenBinaryWrite(dir / "ziel", 2);
+        for (auto v = platform::ReadBytesView(1, kBuffer); !v.empty();
+             v = platform::ReadBytesView(1, kBuffer))
+            platform::WriteBytes(2, v);
+        platform::CloseAll();
+        return ReadFile(dir / "ziel") == bytes;
+    };
+    const auto child = [&] {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            std::_Exit(3);
+        const rlimit low{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &low) != 0)
+            std::_Exit(4);
+        try {
+            std::thread([] {}).join();
+            std::_Exit(5); // threads are still to be had
+        } catch (const std::system_error&) {
+        }
+        std::_Exit(sameBytes() ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(Files, LengthsOfOpenAndNamedFiles)
 {
