@@ -9,6 +9,7 @@
 #include "shell/frmabout.h"
 #include "shell/openscreen.h"
 #include "shell/startup.h"
+#include "testwindows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -26,22 +27,10 @@
 
 using platform::Forms;
 
+using testwindows::CloseByTitleBar;
+using testwindows::FlushDeletes;
+
 namespace {
-
-void FlushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// The way the title bar's close button reaches a window.
-bool CloseByTitleBar(QWidget* window)
-{
-    if (window == nullptr || !window->isVisible() || window->windowHandle() == nullptr)
-        return false;
-    QCloseEvent close;
-    QCoreApplication::sendEvent(window->windowHandle(), &close);
-    return true;
-}
 
 // Class names of the visible windows, sorted.
 QStringList VisibleWindows()

@@ -225,22 +225,24 @@ bool Length(int fd, std::int64_t& len)
     len = st.st_size;
     return true;
 }
+Kind KindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Kind::Regular;
+    if (S_ISDIR(mode))
+        return Kind::Directory;
+    if (S_ISFIFO(mode))
+        return Kind::Fifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return Kind::Device;
+    if (S_ISSOCK(mode))
+        return Kind::Socket;
+    return Kind::Other;
+}
 Kind KindOf(int fd)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return Kind::Other;
-    if (S_ISREG(st.st_mode))
-        return Kind::Regular;
-    if (S_ISDIR(st.st_mode))
-        return Kind::Directory;
-    if (S_ISFIFO(st.st_mode))
-        return Kind::Fifo;
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return Kind::Device;
-    if (S_ISSOCK(st.st_mode))
-        return Kind::Socket;
-    return Kind::Other;
+    return ::fstat(fd, &st) == 0 ? KindOfMode(st.st_mode) : Kind::Other;
 }
 // A FIFO without a writer would block the open forever, a device might.
 constexpr int kNonBlocking = O_NONBLOCK;
@@ -265,17 +267,7 @@ int Unlink(const fs::path& p)
 Kind KindOfPath(const fs::path& p)
 {
     struct stat st;
-    if (::stat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return Kind::Regular;
-    if (S_ISDIR(st.st_mode))
-        return Kind::Directory;
-    if (S_ISSOCK(st.st_mode))
-        return Kind::Socket;
-    if (S_ISFIFO(st.st_mode))
-        return Kind::Fifo;
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return Kind::Device;
-    return Kind::Other;
+    return ::stat(p.c_str(), &st) == 0 ? KindOfMode(st.st_mode) : Kind::Regular;
 }
 #ifdef O_TMPFILE
 // A file without a name in `folder`: a crash or kill leaves nothing behind.

@@ -7,6 +7,7 @@
 #include "platform/windowing/mousepointer.h"
 #include "platform/windowing/msgbox.h"
 #include "platform/windowing/msgboxrecorder.h"
+#include "testwindows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +32,9 @@
 #include <string>
 
 using namespace platform;
+
+using testwindows::CloseByTitleBar;
+using testwindows::FlushDeletes;
 
 namespace {
 
@@ -139,21 +143,6 @@ public:
     QPushButton* cmdOK;
     QLineEdit* other;
 };
-
-void FlushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// The way the title bar's close button reaches a window.
-bool CloseByTitleBar(QWidget* window)
-{
-    if (window == nullptr || !window->isVisible() || window->windowHandle() == nullptr)
-        return false;
-    QCloseEvent close;
-    QCoreApplication::sendEvent(window->windowHandle(), &close);
-    return true;
-}
 
 template <class T> bool Perform(const QString& verb)
 {
