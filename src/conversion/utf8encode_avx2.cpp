@@ -1,13 +1,12 @@
 // The AVX2 routine, built with AVX2 enabled and run only where the processor
-// has it. Blocks of thirty-two bytes: ASCII is stored whole; a block with
-// one or two high bytes is stored whole too, and each high byte is put from
-// the table, the rest of the block moved down behind its form (in steps of
-// a fixed number, as the places of the high bytes would defeat the branch
-// predictor). Denser blocks without 80-9F expand to pairs (C2/C3 and the
-// byte, or the ASCII byte alone) that shuffles pack; a few bytes in 80-9F
-// cut the pairs, and a block full of them is done in halves of sixteen:
-// their forms are looked up in registers, every byte is spread to a slot of
-// three and the slots are packed.
+// has it. Text with few high bytes (lines of names and addresses) goes from
+// high byte to high byte: the ASCII run before each is copied whole from the
+// input and the byte's form put from the table. Where high bytes are dense,
+// blocks of thirty-two: ASCII is stored whole; blocks without 80-9F expand
+// to pairs (C2/C3 and the byte, or the ASCII byte alone) that shuffles pack;
+// a few bytes in 80-9F cut the pairs, and a block full of them is done in
+// halves of sixteen: their forms are looked up in registers, every byte is
+// spread to a slot of three and the slots are packed.
 // Only the code's own plain arrays are used here (see AnsiTables).
 
 #include "conversion/utf8encode_routines.h"
@@ -217,21 +216,6 @@ inline std::uint8_t* Put(const AnsiTables& t, std::uint8_t byte, std::uint8_t* o
     return out + t.utf8[byte][3];
 }
 
-// Blocks with this many high bytes or fewer are stored as they are, and
-// each high byte is then put from the table with the bytes behind it
-// stored again behind its form; a fixed number of steps, so no branch
-// depends on where the high bytes are.
-constexpr int kFewHigh = 2;
-
-// Hides a value from the optimiser, which would otherwise branch on it
-// where the data decide and the processor would guess wrong.
-inline void Opaque([[maybe_unused]] unsigned& v) noexcept
-{
-#if defined(__GNUC__)
-    asm("" : "+r"(v));
-#endif
-}
-
 // Sliding windows of shuffle indices for moving a block down by s bytes:
 // low + s takes the bytes from s on of a lane, high + s those of the next.
 constexpr auto kWindows = [] {
@@ -256,31 +240,6 @@ inline __m256i Down(__m256i v, __m256i upper, unsigned s) noexcept
                            _mm256_shuffle_epi8(upper, window(kWindows.high + s)));
 }
 
-inline std::uint8_t* Runs(const AnsiTables& t, const std::uint8_t* p, __m256i v, unsigned high,
-                          unsigned avail, std::uint8_t* out) noexcept
-{
-    const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81); // the upper lane, then zeros
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-    unsigned from = 0;
-    for (int step = 0; step < kFewHigh; ++step) {
-        // Without a high byte left, k is `avail` and the step writes only
-        // beyond the end, into the slack.
-        Opaque(high);
-        const auto k = static_cast<unsigned>(
-            std::countr_zero(std::uint64_t{high} | std::uint64_t{1} << avail));
-        unsigned cut = 0u - static_cast<unsigned>(k < avail); // all ones or none
-        Opaque(cut);
-        out += k - from;
-        const auto& form = t.utf8[p[k & cut]];
-        std::memcpy(out, form, 4);
-        out += form[3] & cut;
-        from = k + (1 & cut);
-        high &= high - 1;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Down(v, upper, from));
-    }
-    return out + (avail - from);
-}
-
 // Encodes the first `avail` (<= 32) bytes of the block `v` at `p`; zeros
 // follow a block of fewer.
 inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v, unsigned avail,
@@ -291,8 +250,6 @@ inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
         return out + avail;
     }
-    if (std::popcount(high) <= kFewHigh)
-        return Runs(t, p, v, high, avail, out);
     StorePairs(v, high, out);
     unsigned c1 = C1(v);
     if (c1 == 0)
@@ -318,18 +275,144 @@ inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
     }
 }
 
-} // namespace
-
-std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t* out) noexcept
+// The bytes from `p` to `end` in blocks.
+[[gnu::noinline]] std::uint8_t* Blocks(const AnsiTables& t, const std::uint8_t* begin,
+                                       const std::uint8_t* p, const std::uint8_t* end,
+                                       std::uint8_t* out) noexcept
 {
-    const AnsiTables& t = Tables();
-    const std::uint8_t* const begin = p;
-    const std::uint8_t* const end = p + n;
     for (; end - p >= 32; p += 32)
         out = Step(t, p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 32, out);
     if (p == end)
         return out;
     return Step(t, p, TailBlock(begin, p, end), static_cast<unsigned>(end - p), out);
+}
+
+inline __m256i Load32(const std::uint8_t* p) noexcept
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+inline void Store32(std::uint8_t* p, __m256i v) noexcept
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The top bits of the sixty-four bytes a, b.
+inline std::uint64_t HighOf(__m256i a, __m256i b) noexcept
+{
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(b))} << 32 |
+           static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+}
+
+inline std::uint64_t High64(const std::uint8_t* p) noexcept
+{
+    return HighOf(Load32(p), Load32(p + 32));
+}
+
+// Where the runs are copied from in sixty-fours: the text itself, but for
+// the last sixty-four bytes a copy with room behind it, so that nothing
+// past the end is read.
+struct Source {
+    const std::uint8_t* lastFrom; // the text's end less 64
+    const std::uint8_t* copy;     // of [lastFrom, end), 64 zeros behind
+
+    const std::uint8_t* At(const std::uint8_t* s) const noexcept
+    {
+        return s <= lastFrom ? s : copy + (s - lastFrom);
+    }
+};
+
+// Copies the ASCII run [s, e) to `out` in sixty-fours: a single copy of
+// up to 64 bytes costs less than a guess at the run's length gone wrong.
+inline std::uint8_t* Run(const Source& src, const std::uint8_t* s, const std::uint8_t* e,
+                         std::uint8_t* out) noexcept
+{
+    const std::uint8_t* from = src.At(s);
+    Store32(out, Load32(from));
+    Store32(out + 32, Load32(from + 32));
+    const auto n = static_cast<std::size_t>(e - s);
+    if (n > 64) [[unlikely]] {
+        for (std::size_t i = 64; i < n; i += 64) {
+            from = src.At(s + i);
+            Store32(out + i, Load32(from));
+            Store32(out + i + 32, Load32(from + 32));
+        }
+    }
+    return out + n;
+}
+
+// From the first window of 128 bytes with more high bytes than this on, the
+// text goes to the blocks: dense text tends to stay dense.
+constexpr int kDense = 16;
+
+// Encodes the high bytes of a window at `c`, whose top bits are m0 (bytes
+// 0-63) and m1 (64-127), each with the ASCII run from `run` before it.
+inline std::uint8_t* Walk(const AnsiTables& t, const Source& src, const std::uint8_t* c,
+                          std::uint64_t m0, std::uint64_t m1, const std::uint8_t*& run,
+                          std::uint8_t* out) noexcept
+{
+    while (m0 | m1) {
+        if (m0 == 0) {
+            c += 64;
+            m0 = m1;
+            m1 = 0;
+        }
+        const std::uint8_t* high = c + std::countr_zero(m0);
+        m0 &= m0 - 1;
+        out = Put(t, *high, Run(src, run, high, out));
+        run = high + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t* out) noexcept
+{
+    const AnsiTables& t = Tables();
+    const std::uint8_t* const end = p + n;
+    if (n < 64)
+        return Blocks(t, p, p, end, out);
+    const __m256i last0 = Load32(end - 64), last1 = Load32(end - 32);
+    const std::uint64_t lastHigh = HighOf(last0, last1);
+    if (n <= 128) { // a short line of ASCII alone: four stores
+        const __m256i first0 = Load32(p), first1 = Load32(p + 32);
+        if ((HighOf(first0, first1) | lastHigh) == 0) {
+            Store32(out, first0);
+            Store32(out + 32, first1);
+            Store32(out + n - 64, last0);
+            Store32(out + n - 32, last1);
+            return out + n;
+        }
+    }
+    alignas(32) std::uint8_t copy[128];
+    Store32(copy, last0);
+    Store32(copy + 32, last1);
+    Store32(copy + 64, _mm256_setzero_si256());
+    Store32(copy + 96, _mm256_setzero_si256());
+    const Source src{end - 64, copy};
+    const std::uint8_t* run = p;
+    // Windows of 128 bytes; the top bits of the last are taken from the last
+    // sixty-four, read above.
+    for (const std::uint8_t* c = p;; c += 128) {
+        const auto left = static_cast<std::size_t>(end - c);
+        std::uint64_t m0, m1;
+        if (left > 128) {
+            m0 = High64(c);
+            m1 = High64(c + 64);
+        } else if (left > 64) {
+            m0 = High64(c);
+            m1 = lastHigh >> (128 - left);
+        } else {
+            m0 = lastHigh >> (64 - left);
+            m1 = 0;
+        }
+        if (std::popcount(m0) + std::popcount(m1) > kDense) [[unlikely]]
+            return Blocks(t, p, c, end, Run(src, run, c, out));
+        out = Walk(t, src, c, m0, m1, run, out);
+        if (left <= 128)
+            return Run(src, run, end, out);
+    }
 }
 
 } // namespace modToUTF8::encode

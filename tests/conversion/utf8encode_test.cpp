@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -78,24 +79,32 @@ TEST_P(AnsiEncoders, GiveEachBytesCharacterInEveryLengthAndPosition)
 
 TEST_P(AnsiEncoders, GiveThePlainBytesForRandomMixesAndAlignments)
 {
-    // Mixes as they come in files: mostly ASCII with a few high bytes, much
-    // of A0-FF, much of 80-9F, and any byte.
+    // Mixes as they come in files: ASCII with a high byte now and then (runs
+    // longer than 64 and 128 among them), mostly ASCII with a few high
+    // bytes, much of A0-FF, much of 80-9F, and any byte; a text may change
+    // from one mix to another anywhere.
     const std::string pools[] = {
+        std::string(150, 'a') + "\xE4\x80\x84\xFC",
         std::string(40, 'a') + ";0 \xE4\xF6\xFC\xDF\x80\x84\x93",
         "ab \xC4\xD6\xDC\xE9\xA0\xBF\xC0\xFF",
         "a\x80\x81\x8D\x8F\x90\x9D\x9F\x85\x96\xA0",
     };
+    const std::size_t kinds = std::size(pools) + 1; // the last: any byte
     const auto plain = modToUTF8::AnsiEncoders().front().encode;
     std::minstd_rand rng(12345);
-    for (int round = 0; round < 4000; ++round) {
-        const std::size_t n = rng() % 200;
+    for (int round = 0; round < 6000; ++round) {
+        const std::size_t n = rng() % 2 ? rng() % 200 : rng() % 700;
+        const std::size_t change = rng() % (n + 1);
+        const std::size_t before = rng() % kinds, after = rng() % kinds;
         std::string bytes(n, '\0');
-        const std::size_t pool = rng() % 4;
-        for (auto& c : bytes)
-            c = pool == 3 ? static_cast<char>(rng()) : pools[pool][rng() % pools[pool].size()];
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t pool = i < change ? before : after;
+            bytes[i] = pool == std::size(pools) ? static_cast<char>(rng())
+                                                : pools[pool][rng() % pools[pool].size()];
+        }
         const std::size_t inAt = rng() % 64, outAt = rng() % 64;
         ASSERT_EQ(ToHex(Encode(GetParam().encode, bytes, inAt, outAt)), ToHex(Encode(plain, bytes)))
-            << "round " << round;
+            << "round " << round << " n=" << n << " change at " << change;
     }
 }
 
