@@ -35,8 +35,9 @@ std::uint8_t* EncodeAnsiPlain(const std::uint8_t* in, std::size_t n, std::uint8_
 // Sixteen bytes at a time, ASCII runs copied whole (x86-64; any code page).
 std::uint8_t* EncodeAnsiSse2(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
 
-// Blocks expanded with shuffles (AVX2 on x86-64, NEON on ARM64); only for
-// code pages with Tables().latin1.
+// Blocks expanded with shuffles (AVX2 on x86-64, NEON on ARM64; AVX2 copies
+// the ASCII runs between sparse high bytes whole); only for code pages with
+// Tables().latin1.
 std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
 std::uint8_t* EncodeAnsiNeon(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
 
