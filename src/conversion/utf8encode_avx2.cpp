@@ -75,6 +75,16 @@ inline void Store(void* p, __m128i v) noexcept
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
+inline __m256i Load32(const std::uint8_t* p) noexcept
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+inline void Store32(std::uint8_t* p, __m256i v) noexcept
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
 inline __m128i Bytes(int b) noexcept
 {
     return _mm_set1_epi8(static_cast<char>(b));
@@ -247,7 +257,7 @@ inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
 {
     const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
     if (high == 0) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+        Store32(out, v);
         return out + avail;
     }
     StorePairs(v, high, out);
@@ -281,20 +291,10 @@ inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
                                        std::uint8_t* out) noexcept
 {
     for (; end - p >= 32; p += 32)
-        out = Step(t, p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 32, out);
+        out = Step(t, p, Load32(p), 32, out);
     if (p == end)
         return out;
     return Step(t, p, TailBlock(begin, p, end), static_cast<unsigned>(end - p), out);
-}
-
-inline __m256i Load32(const std::uint8_t* p) noexcept
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-inline void Store32(std::uint8_t* p, __m256i v) noexcept
-{
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
 // The top bits of the sixty-four bytes a, b.
