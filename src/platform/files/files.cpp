@@ -479,7 +479,6 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
     slot = std::move(f);
 }
 
-// Reads up to `n` more bytes behind f.end; returns how many came.
 // The file's io thread, started on first use; none where the system has no
 // thread to give, and the file is then read and written on this one.
 IoThread* Io(OpenFile& f)
@@ -551,6 +550,7 @@ std::size_t TakeAhead(OpenFile& f, std::size_t n)
     return take;
 }
 
+// Reads up to `n` more bytes behind f.end; returns how many came.
 std::size_t ReadMore(OpenFile& f, std::size_t n)
 {
     if (f.ahead)
