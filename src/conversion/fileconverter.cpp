@@ -2,6 +2,7 @@
 
 #include "conversion/linecounter.h"
 #include "conversion/lineencoder.h"
+#include "conversion/messages.h"
 #include "platform/files/files.h"
 
 #include <cstring>
@@ -13,6 +14,14 @@ std::filesystem::path strTargetFile;
 
 namespace {
 
+std::function<void(Stage)> g_stageHook;
+
+void Reached(Stage stage)
+{
+    if (g_stageHook)
+        g_stageHook(stage);
+}
+
 // Lines are read and encoded in pieces of this many characters, so that a
 // file without CR (one line, however large) needs no more memory than this.
 constexpr std::size_t kPiece = 4096;
@@ -23,6 +32,33 @@ void Encode(platform::Handle target, AnsiText text)
 {
     const auto room = platform::WriteRoom(target, EncodeRoom(text.bytes.size()));
     platform::WriteBytes(target, StringToUTF8(text, room));
+}
+
+// Reads one line of `source` and writes it, if it is not empty, with CR LF
+// behind it. The line's characters stay as their ANSI bytes, viewed in the
+// source's buffer; where the source has CR LF right behind them, the line
+// with CR LF appended is those bytes, else it is put together in `line`.
+void ConvertLine(platform::Handle source, platform::Handle target, std::string& line)
+{
+    if (platform::AtEnd(source))
+        return;
+    AnsiText part;
+    bool ended = platform::ReadLineView(source, part, kPiece);
+    if (part.bytes.empty())
+        return;
+    while (!ended) {
+        Encode(target, part);
+        ended = platform::ReadLineView(source, part, kPiece);
+    }
+    const char* const bytes = part.bytes.data();
+    const std::size_t n = part.bytes.size();
+    if (n > 0 && std::memcmp(bytes + n, "\r\n", 2) == 0) {
+        Encode(target, AnsiText{{bytes, n + 2}});
+    } else {
+        line.assign(bytes, n);
+        line += "\r\n";
+        Encode(target, AnsiText{line});
+    }
 }
 
 // Closes what a failed conversion left open; abandoning the target drops
@@ -53,6 +89,11 @@ void CheckTarget()
 
 } // namespace
 
+void SetStageHook(std::function<void(Stage)> hook)
+{
+    g_stageHook = std::move(hook);
+}
+
 bool FileExists(const std::filesystem::path& path)
 {
     return !platform::DirLookup(path).empty();
@@ -65,7 +106,11 @@ void ConvertToUTF8(const std::filesystem::path& source)
                               "Die Zieldatei ist dieselbe Datei wie die Quelldatei.");
     CheckTarget();
 
+    // Both passes must see the same file: a change in between would leave
+    // the target short of lines or with lines of two versions.
+    const platform::FileStamp before = platform::StampOf(source);
     const std::int64_t count = CountLines(source, CountChunked);
+    Reached(Stage::Counted);
 
     Cleanup open;
     open.source = platform::NextFreeHandle();
@@ -76,31 +121,16 @@ void ConvertToUTF8(const std::filesystem::path& source)
     platform::OpenReplacement(strTargetFile, open.target);
 
     // count + 1 passes reach the end: every line but the last ends in a CR.
-    // The line's characters stay as their ANSI bytes, viewed in the source's
-    // buffer; where the source has CR LF right behind them, the line with
-    // CR LF appended is those bytes, else it is put together in `line`.
     std::string line;
     for (std::int64_t pass = 0; pass <= count; ++pass) {
-        if (platform::AtEnd(open.source))
-            continue;
-        AnsiText part;
-        bool ended = platform::ReadLineView(open.source, part, kPiece);
-        if (part.bytes.empty())
-            continue;
-        while (!ended) {
-            Encode(open.target, part);
-            ended = platform::ReadLineView(open.source, part, kPiece);
-        }
-        const char* const bytes = part.bytes.data();
-        const std::size_t n = part.bytes.size();
-        if (n > 0 && std::memcmp(bytes + n, "\r\n", 2) == 0) {
-            Encode(open.target, AnsiText{{bytes, n + 2}});
-        } else {
-            line.assign(bytes, n);
-            line += "\r\n";
-            Encode(open.target, AnsiText{line});
-        }
+        ConvertLine(open.source, open.target, line);
+        if (pass == 0)
+            Reached(Stage::FirstPass);
     }
+    // Lines beyond the count, or another file or length than counted: the
+    // source changed meanwhile, and the new target goes unnamed.
+    if (!platform::AtEnd(open.source) || platform::StampOf(open.source) != before)
+        throw platform::Error(platform::errPathFileAccess, std::string(kSourceChanged));
 
     platform::Close(open.source);
     open.source = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace modToUTF8 {
 
@@ -20,8 +21,21 @@ extern std::filesystem::path strTargetFile;
 // old target and the source are untouched. Refused before anything is
 // written: a target that is the source itself or a link to it (75), a
 // folder (75), a name longer than its folder takes (52); a source that is
-// not a regular file (75).
+// not a regular file (75). A source that changes between the count and the
+// end of the conversion (another file under its name, another length or
+// write time, more lines than counted) is refused with kSourceChanged (75)
+// before the target is given its name.
 void ConvertToUTF8(const std::filesystem::path& source);
+
+// Where a test may change the source while it is being converted.
+enum class Stage {
+    Counted,   // the line breaks are counted, the source not yet reopened
+    FirstPass, // the first line is read and written
+};
+
+// For tests: `hook` is called at each stage of every conversion; an empty
+// one (the default) turns that off.
+void SetStageHook(std::function<void(Stage)> hook);
 
 // True when a directory lookup of `path` finds an ordinary file: neither
 // hidden nor a system file nor a folder. Throws platform::Error only where

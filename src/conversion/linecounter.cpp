@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "platform/files/simd.h"
@@ -41,19 +42,29 @@ std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
 // Counts the CRs of the file's bytes as they lie in the file services'
 // buffers, several pieces at once for a large file: the same count as chunk
 // by chunk, without copying them into a chunk.
+// The length that the system reports only tells how much to read at once:
+// a file that grew meanwhile, or one whose length is reported wrongly, is
+// read on to its end.
 std::int64_t ChunkedScan(platform::Handle h)
 {
     std::atomic<std::int64_t> count{0};
     platform::ReadBytesInAnyOrder(
         h, platform::LengthOf(h),
         [&](std::span<const std::uint8_t> piece) { count += CountCR(piece.data(), piece.size()); });
-    return count.load();
+    std::int64_t rest = 0;
+    for (auto piece = platform::ReadBytesView(h, SIZE_MAX); !piece.empty();
+         piece = platform::ReadBytesView(h, SIZE_MAX))
+        rest += CountCR(piece.data(), piece.size());
+    return count.load() + rest;
 }
 
 std::int64_t WholeFileSplit(platform::Handle h)
 {
     std::u16string text(static_cast<std::size_t>(platform::LengthOf(h)), u'\0');
     text.resize(platform::ReadText(h, text));
+    std::u16string more(kCountChunk, u'\0');
+    while (const std::size_t n = platform::ReadText(h, more))
+        text.append(more, 0, n);
     if (text.empty())
         return -1; // an empty text splits into no pieces
     std::int64_t pairs = 0;

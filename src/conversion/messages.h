@@ -23,6 +23,11 @@ std::string ErrorLineText(int number, std::string_view description);
 // und Sonderzeichen verfälschen."
 std::string AlreadyUTF8Text(std::string_view name);
 
+// For a source that changed between the two passes over it.
+inline constexpr std::string_view kSourceChanged =
+    "Die Quelldatei wurde während der Umwandlung verändert; es wurde nichts geschrieben. "
+    "Bitte wandeln Sie die Datei erneut um.";
+
 // The window asks this behind AlreadyUTF8Text, after one blank.
 inline constexpr std::string_view kConvertAnyway = "Trotzdem umwandeln?";
 

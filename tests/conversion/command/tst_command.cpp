@@ -5,6 +5,7 @@
 #include "conversion/command/conversioncommand.h"
 
 #include "conversion/fileconverter.h"
+#include "conversion/messages.h"
 #include "platform/windowing/mousepointer.h"
 #include "platform/windowing/msgboxrecorder.h"
 #include "snapshot.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fstream>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -267,6 +270,11 @@ void TstCommand::reportsAFaultAndKeepsEveryFile_data()
         << "Fehler 75: Unter dem Namen der Zieldatei gibt es bereits einen Ordner.";
     QTest::newRow("target name too long") << "long name"
                                           << "Fehler 52: Der Name der Zieldatei ist zu lang.";
+    QTest::newRow("source changed while converting")
+        << "changed"
+        << QStringLiteral("Fehler 75: ") +
+               QString::fromUtf8(modToUTF8::kSourceChanged.data(),
+                                 qsizetype(modToUTF8::kSourceChanged.size()));
 #ifndef _WIN32
     QTest::newRow("source is a FIFO")
         << "fifo"
@@ -313,17 +321,34 @@ void TstCommand::reportsAFaultAndKeepsEveryFile()
         std::filesystem::create_symlink("fehlt.csv", source);
     }
 #endif
-    const auto before = testfiles::Snapshot(Fs(folder));
-
+    if (fault == "changed") {
+        // Another program appends a line once the breaks are counted.
+        modToUTF8::SetStageHook([source](modToUTF8::Stage stage) {
+            if (stage == modToUTF8::Stage::Counted)
+                std::ofstream(source, std::ios::binary | std::ios::app) << "Ende\r\n";
+        });
+    }
     MsgBoxRecorder boxes;
+    const auto before = [&] {
+        auto all = testfiles::Snapshot(Fs(folder));
+        if (fault == "changed")
+            all[file.toStdString()] = "as appended";
+        return all;
+    }();
     ConvertSelectedFile(0, folder, file);
+    modToUTF8::SetStageHook({});
+    auto after = testfiles::Snapshot(Fs(folder));
+    if (fault == "changed") {
+        QCOMPARE(ReadFile(source), bytes + "Ende\r\n");
+        after[file.toStdString()] = "as appended";
+    }
 
     QCOMPARE(boxes.Calls().size(), size_t{1});
     QCOMPARE(boxes.Calls()[0].text, QStringLiteral("Die Datei ") + In(file) +
                                         " konnte nicht umgewandelt werden.\n" + error);
     QCOMPARE(boxes.Calls()[0].style, 16);
     QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
-    QVERIFY2(testfiles::Snapshot(Fs(folder)) == before, "a file changed, or one was left behind");
+    QVERIFY2(after == before, "a file changed, or one was left behind");
 
     // The program goes on working.
     WriteFile(Fs(In("da.csv")), bytes);
