@@ -21,8 +21,9 @@ class DriveTable {
 public:
     virtual ~DriveTable() = default;
 
-    // The drives to offer, in the order shown. Asks nothing of the drives
-    // themselves, so that one that does not answer holds up nothing.
+    // The drives to offer, in the order shown. Asks as little as it can of
+    // the drives themselves (on Linux nothing), so that one that does not
+    // answer holds up no other.
     virtual std::vector<Drive> List() const = 0;
 
     // True when List() may give other drives than it last did. Never waits.
