@@ -1,8 +1,9 @@
 // The main window and its chooser with the system's own drive table while a
 // mount does not answer: once somewhere that is no drive, once as a drive
-// under /mnt. Only a step on the hung drive itself may wait for it; every
-// step is watched, and a watchdog wakes the mount so that a test that would
-// hang fails instead. Needs root, /dev/fuse and bindfs.
+// under /mnt; and a drive whose server has gone. Only a step on the hung
+// drive itself may wait for it; every step is watched, and a watchdog wakes
+// the mount so that a test that would hang fails instead. Needs root,
+// /dev/fuse and bindfs.
 
 #include "mainwindow/mainform.h"
 
@@ -61,6 +62,7 @@ private slots:
 
     void aHungMountThatIsNoDriveHoldsUpNothing();
     void aHungDriveHoldsUpOnlyItself();
+    void aDriveWhoseServerHasGoneIsUnreachable();
 
 private:
     DirListBox* Folders() const { return form->findChild<DirListBox*>("lstFolders"); }
@@ -187,6 +189,31 @@ void TstHungMount::aHungDriveHoldsUpOnlyItself()
     QVERIFY(boxes.Calls().empty());
     QCOMPARE(Folders()->Path(), offered);
     QVERIFY(Folders()->findItems("Ordner", Qt::MatchExactly).size() == 1);
+}
+
+void TstHungMount::aDriveWhoseServerHasGoneIsUnreachable()
+{
+    std::string why;
+    if (!MountAt(offered, why))
+        QSKIP(why.c_str());
+    mounts.back()->Kill();
+
+    platform::MsgBoxRecorder boxes;
+    boxes.Answer(platform::AnswerCancel);
+    const auto took = testfiles::Bounded(
+        kLimit, [this] { WakeAll(); },
+        [this] {
+            form = &Forms<Mainform>::Load();
+            DriveList()->showPopup();
+            DriveList()->hidePopup();
+            DriveList()->SetDrive(offered);
+        });
+    QVERIFY(took < kLimit);
+    QVERIFY(Items(*DriveList()).contains(offered));
+    QCOMPARE(boxes.Calls().size(), std::size_t(1));
+    QCOMPARE(boxes.Calls()[0].text, offered + " ist nicht erreichbar");
+    QCOMPARE(DriveList()->Root(), QString("/")); // Cancel: back to the start drive
+    QCOMPARE(Folders()->Path(), top + "/Daten/Kunden");
 }
 
 QTEST_MAIN(TstHungMount)

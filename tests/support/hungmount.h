@@ -81,6 +81,17 @@ public:
             ::kill(pid_, SIGCONT);
     }
 
+    // bindfs dies: the mount stays, and every request on it fails at once,
+    // as on a network mount whose server has gone.
+    void Kill()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+
     void Undo()
     {
         if (pid_ > 0) {
@@ -93,12 +104,13 @@ public:
                 if (!ended)
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            if (!ended) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, nullptr, 0);
-            }
+            if (!ended)
+                Kill();
+        } else if (!at_.empty()) {
+            ::umount2(at_.c_str(), MNT_DETACH);
         }
         pid_ = 0;
+        at_.clear();
     }
 
 private:
