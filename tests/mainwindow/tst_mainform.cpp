@@ -61,6 +61,7 @@ private slots:
 
     void startsOnTheCurrentFolder();
     void goesDownAndUpAFolder();
+    void readsTheDrivesOnlyOnceTheyChanged();
     void changesTheDrive();
     void retryWhileTheDriveIsStillUnreachable();
     void retryOnceTheDriveIsReachable();
@@ -177,6 +178,21 @@ void TstMainform::goesDownAndUpAFolder()
     QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
     QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
     QCOMPARE(QDir::currentPath(), top + "/C/Kunden");
+}
+
+void TstMainform::readsTheDrivesOnlyOnceTheyChanged()
+{
+    const int before = drives->Reads();
+    Open("Archiv");
+    Open("Kunden");
+    QCOMPARE(drives->Reads(), before);
+
+    // A share mounted on a folder: opening it stands the drive list on it.
+    drives->Add(top + "/C/Kunden/Archiv", "N: [Netz]");
+    Open("Archiv");
+    QCOMPARE(DriveList()->Drive(), QString("N: [Netz]"));
+    QCOMPARE(Texts(*Files()), QStringList({"alt.csv"}));
+    QCOMPARE(drives->Reads(), before + 1);
 }
 
 void TstMainform::changesTheDrive()

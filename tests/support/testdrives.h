@@ -1,8 +1,9 @@
 #pragma once
 
 // A drive table for tests of the file chooser: drives are folders of the test's own, and any of
-// them can be made unreachable and reachable again. Installs itself for its
-// lifetime.
+// them can be made unreachable and reachable again. It counts how often it is
+// read and tells of a change as the system's table does. Installs itself for
+// its lifetime.
 
 #include "platform/chooser/drives.h"
 
@@ -28,12 +29,14 @@ public:
     {
         QDir().mkpath(root);
         drives_.push_back({{QDir::cleanPath(root), text}, reachable});
+        changed_ = true;
     }
 
     // The drive goes from the table, as a stick that is pulled out.
     void Remove(const QString& text)
     {
         std::erase_if(drives_, [&](const Entry& e) { return e.drive.text == text; });
+        changed_ = true;
     }
 
     void SetReachable(const QString& text, bool reachable)
@@ -43,13 +46,20 @@ public:
                 entry.reachable = reachable;
     }
 
+    // How often the drives were read.
+    int Reads() const { return reads_; }
+
     std::vector<platform::Drive> List() const override
     {
+        ++reads_;
+        changed_ = false;
         std::vector<platform::Drive> list;
         for (const auto& entry : drives_)
             list.push_back(entry.drive);
         return list;
     }
+
+    bool Changed() const override { return changed_; }
 
     bool IsReachable(const platform::Drive& drive) const override
     {
@@ -64,6 +74,8 @@ private:
         bool reachable;
     };
     std::vector<Entry> drives_;
+    mutable int reads_ = 0;
+    mutable bool changed_ = true;
     const platform::DriveTable* previous_;
 };
 

@@ -10,7 +10,7 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     current_ = DriveOf(QDir::currentPath());
-    Refill();
+    Refill(ListDrives());
     connect(this, &QComboBox::activated, this, &DriveListBox::Picked);
 }
 
@@ -27,23 +27,23 @@ void DriveListBox::SetDrive(const QString& drive)
     if (found.root == current_.root)
         return;
     current_ = std::move(found);
-    Refill();
+    Refill(ListDrives());
     emit driveChanged();
 }
 
 void DriveListBox::showPopup()
 {
-    Refill();
+    Refill(ReadDrivesAfresh());
     QComboBox::showPopup();
 }
 
-void DriveListBox::Refill()
+void DriveListBox::Refill(const std::vector<platform::Drive>& drives)
 {
     // Filled by hand, without notifications: only a change of drive counts.
     const QSignalBlocker quiet(this);
     clear();
     int at = -1;
-    for (const platform::Drive& drive : ListDrives()) {
+    for (const platform::Drive& drive : drives) {
         if (drive.root == current_.root)
             at = count();
         addItem(drive.text, drive.root);

@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 
+#include <vector>
+
 namespace platform {
 
 class DriveListBox : public QComboBox {
@@ -35,7 +37,7 @@ signals:
     void driveChanged();
 
 private:
-    void Refill();
+    void Refill(const std::vector<platform::Drive>& drives);
     void Picked(int index);
 
     platform::Drive current_;

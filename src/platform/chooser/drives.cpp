@@ -1,5 +1,7 @@
 #include "platform/chooser/drives.h"
 
+#include "platform/chooser/mounttable.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 
 namespace platform {
@@ -33,29 +36,7 @@ bool Holds(const QString& root, const QString& folder)
            folder.at(root.size()) == QLatin1Char('/');
 }
 
-#ifndef _WIN32
-// Where a user's own or removable media are mounted; the root is always offered.
-bool IsUserMountPoint(const QString& root)
-{
-    static const QString places[] = {QStringLiteral("/home"), QStringLiteral("/media"),
-                                     QStringLiteral("/run/media"), QStringLiteral("/mnt")};
-    return std::any_of(std::begin(places), std::end(places), [&](const QString& place) {
-        return root == place || root.startsWith(place + QLatin1Char('/'));
-    });
-}
-
-bool IsPseudoFileSystem(const QByteArray& type)
-{
-    static const char* const pseudo[] = {
-        "autofs",     "binfmt_misc", "bpf",      "cgroup",   "cgroup2", "configfs",
-        "debugfs",    "devpts",      "devtmpfs", "efivarfs", "fusectl", "hugetlbfs",
-        "mqueue",     "nsfs",        "overlay",  "proc",     "pstore",  "ramfs",
-        "rpc_pipefs", "securityfs",  "squashfs", "sysfs",    "tmpfs",   "tracefs"};
-    return std::any_of(std::begin(pseudo), std::end(pseudo),
-                       [&](const char* p) { return type == p; });
-}
-#endif
-
+#ifndef __linux__
 QString DriveText(const QString& root, const QString& label)
 {
 #ifdef _WIN32
@@ -67,17 +48,33 @@ QString DriveText(const QString& root, const QString& label)
         text += QStringLiteral(" [") + label + QLatin1Char(']');
     return text;
 }
+#endif
 
 class SystemDriveTable : public DriveTable {
 public:
+#ifdef __linux__
+    std::vector<Drive> List() const override
+    {
+        // Cleared before the reading: a change while it reads shows next time.
+        watch_.Changed();
+        changed_ = false;
+        return DrivesOfMountTable(ReadMountTable());
+    }
+
+    bool Changed() const override
+    {
+        if (!changed_)
+            changed_ = watch_.Changed();
+        return changed_;
+    }
+#else
     std::vector<Drive> List() const override
     {
         std::vector<Drive> drives;
         for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
             const QString root = Clean(volume.rootPath());
 #ifndef _WIN32
-            if (root != QLatin1String("/") &&
-                (!IsUserMountPoint(root) || IsPseudoFileSystem(volume.fileSystemType())))
+            if (!IsOfferedMount(root, volume.fileSystemType()))
                 continue;
 #endif
             const bool seen = std::any_of(drives.begin(), drives.end(), [&](const Drive& d) {
@@ -97,6 +94,13 @@ public:
         return drives;
     }
 
+    // Nothing tells of new drives here: the list is read each time.
+    bool Changed() const override
+    {
+        return true;
+    }
+#endif
+
     bool IsReachable(const Drive& drive) const override
     {
         // Listing the top folder also wakes a drive that is asleep, and fails
@@ -106,6 +110,12 @@ public:
                                                ec);
         return !ec;
     }
+
+#ifdef __linux__
+private:
+    mutable MountTableWatch watch_;
+    mutable bool changed_ = true;
+#endif
 };
 
 std::vector<Drive>& Seen()
@@ -120,6 +130,13 @@ const DriveTable*& Installed()
     return table;
 }
 
+// The drives as last read from the table in use.
+std::optional<std::vector<Drive>>& Known()
+{
+    static std::optional<std::vector<Drive>> known;
+    return known;
+}
+
 } // namespace
 
 const DriveTable& Drives()
@@ -131,10 +148,11 @@ const DriveTable& Drives()
 
 const DriveTable* SetDriveTable(const DriveTable* table)
 {
+    Known().reset();
     return std::exchange(Installed(), table);
 }
 
-std::vector<Drive> ListDrives()
+std::vector<Drive> ReadDrivesAfresh()
 {
     std::vector<Drive>& seen = Seen();
     std::vector<Drive> drives = Drives().List();
@@ -145,7 +163,14 @@ std::vector<Drive> ListDrives()
         if (!known)
             seen.push_back(drive);
     }
+    Known() = drives;
     return drives;
+}
+
+std::vector<Drive> ListDrives()
+{
+    const std::optional<std::vector<Drive>>& known = Known();
+    return known && !Drives().Changed() ? *known : ReadDrivesAfresh();
 }
 
 namespace {

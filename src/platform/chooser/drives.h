@@ -21,8 +21,13 @@ class DriveTable {
 public:
     virtual ~DriveTable() = default;
 
-    // The drives to offer, in the order shown.
+    // The drives to offer, in the order shown. Asks as little as it can of
+    // the drives themselves (on Linux nothing), so that one that does not
+    // answer holds up no other.
     virtual std::vector<Drive> List() const = 0;
+
+    // True when List() may give other drives than it last did. Never waits.
+    virtual bool Changed() const = 0;
 
     // True when the drive's top folder can be read now.
     virtual bool IsReachable(const Drive& drive) const = 0;
@@ -37,10 +42,16 @@ const DriveTable* SetDriveTable(const DriveTable* table);
 
 // The table's drives, in the order shown. Use this rather than the table
 // itself: it notes each drive, so that FindDrive knows it once it has gone.
+// The table is read again only when it reports a change, so that a change
+// of folder costs no reading of the system's mount table.
 std::vector<Drive> ListDrives();
+
+// As ListDrives, but reads the table in any case: for the drop-down list.
+std::vector<Drive> ReadDrivesAfresh();
 
 // The listed drive whose top folder holds `folder` (on Windows: the drive
 // letter it starts with); the longest such root wins. Empty root when none.
+// Compares names only: no drive is asked anything.
 Drive DriveOf(const QString& folder);
 
 // The drive that `drive` names: its text, its root, or on Windows its

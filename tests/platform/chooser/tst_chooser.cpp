@@ -1,10 +1,12 @@
 // The drive, folder and file lists on real folders, with a drive table of
 // the test's own.
 
+#include "mounts.h"
 #include "platform/chooser/dirlistbox.h"
 #include "platform/chooser/drivelistbox.h"
 #include "platform/chooser/drives.h"
 #include "platform/chooser/filelistbox.h"
+#include "platform/chooser/mounttable.h"
 #include "platform/files/error.h"
 #include "testdrives.h"
 
@@ -91,6 +93,11 @@ private slots:
 
     void driveOfAFolderIsTheLongestRootHoldingIt();
     void eachDriveRemembersItsCurrentFolder();
+    void drivesAreReadOnlyWhenTheyChangeOrTheListDropsDown();
+
+    void mountTableOffersWhatAUserWouldPick_data();
+    void mountTableOffersWhatAUserWouldPick();
+    void systemTableTellsOfAChangeUntilItIsRead();
 
 private:
     QTemporaryDir dir;
@@ -375,6 +382,161 @@ void TstChooser::eachDriveRemembersItsCurrentFolder()
     QVERIFY(QDir::setCurrent(top + "/C"));
     QVERIFY(QDir(top + "/D/Export/alt").removeRecursively());
     QCOMPARE(platform::CurrentFolderOfDrive(d), top + "/D/Export"); // gone: its parent
+}
+
+void TstChooser::drivesAreReadOnlyWhenTheyChangeOrTheListDropsDown()
+{
+    QWidget window;
+    auto* driveList = new DriveListBox(&window);
+    auto* folders = new DirListBox(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int before = drives->Reads();
+
+    // Changes of folder and drive as the main window makes them.
+    folders->SetPath(top + "/C/Kunden/2024");
+    driveList->SetDrive(platform::DriveOf(folders->Path()).root);
+    folders->SetPath("D: [Daten]");
+    driveList->SetDrive(platform::DriveOf(folders->Path()).root);
+    folders->SetPath("C: [System]");
+    QCOMPARE(folders->Path(), QDir::toNativeSeparators(top + "/C/Kunden")); // the process's folder
+    QCOMPARE(drives->Reads(), before);
+
+    // A new drive is read once, at the next step that needs the drives.
+    drives->Add(top + "/C/Kunden/2024/Netz", "N: [Netz]");
+    folders->SetPath(top + "/C/Kunden/2024/Netz");
+    driveList->SetDrive(platform::DriveOf(folders->Path()).root);
+    QCOMPARE(driveList->Drive(), QString("N: [Netz]"));
+    QCOMPARE(drives->Reads(), before + 1);
+
+    // The drop-down list reads them whatever the table says.
+    driveList->showPopup();
+    driveList->hidePopup();
+    QCOMPARE(drives->Reads(), before + 2);
+}
+
+void TstChooser::mountTableOffersWhatAUserWouldPick_data()
+{
+    QTest::addColumn<QByteArray>("table"); // DEV: the test's devices, OUT: a folder beside them
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("pseudo and system file systems left out")
+        << QByteArray("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                      "23 22 0:21 / /proc rw,nosuid shared:12 - proc proc rw\n"
+                      "24 22 0:22 / /sys rw shared:2 - sysfs sysfs rw\n"
+                      "25 22 0:23 / /run rw shared:5 - tmpfs tmpfs rw,mode=755\n"
+                      "26 22 0:24 / /mnt/ram rw - tmpfs tmpfs rw\n"
+                      "27 22 0:25 / /home/anna/.cache/doc rw - fusectl fusectl rw\n"
+                      "28 22 0:50 / /tmp/sshfs rw,nosuid - fuse.sshfs anna@server:/ rw\n"
+                      "29 22 8:3 / /srv rw - ext4 /dev/sda3 rw\n"
+                      "30 22 8:4 / /mediathek rw - ext4 /dev/sda4 rw\n")
+        << QStringList({"/"});
+    QTest::newRow("home, media and network mounts")
+        << QByteArray("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                      "40 22 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+                      "41 22 8:17 / /media/anna/STICK rw shared:3 master:1 - vfat /dev/sdb1 rw\n"
+                      "42 22 179:1 / /run/media/bert/CARD rw - exfat /dev/mmcblk0p1 rw\n"
+                      "43 22 0:60 / /mnt rw - xfs /dev/sdc1 rw\n"
+                      "44 43 0:61 / /mnt/nas rw - nfs4 server:/export rw\n"
+                      "45 22 0:62 / /mnt/box rw - fuse.sshfs anna@box:/ rw\n")
+        << QStringList({"/", "/home", "/media/anna/STICK", "/mnt", "/mnt/box", "/mnt/nas",
+                        "/run/media/bert/CARD"});
+    QTest::newRow("blanks and backslashes in names")
+        << QByteArray("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                      "41 22 8:17 / /media/anna/MY\\040STICK rw - vfat /dev/sdb1 rw\n"
+                      "42 22 8:18 / /mnt/a\\134b\\011c rw - ext4 /dev/sdb2 rw\n")
+        << QStringList({"/", "/media/anna/MY STICK", "/mnt/a\\b\tc"});
+    QTest::newRow("names that could not be opened again left out")
+        << QByteArray("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                      "41 22 8:17 / /media/M\\374ller rw - vfat /dev/sdb1 rw\n"
+                      "42 22 8:18 / /media/M\xFCller rw - vfat /dev/sdb2 rw\n"
+                      "43 22 8:19 / /media/M\xC3\xBCller rw - vfat /dev/sdb3 rw\n")
+        << QStringList({"/", QString::fromUtf8("/media/Müller")});
+    QTest::newRow("the last mount on a mount point counts")
+        << QByteArray("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                      "41 22 8:17 / /mnt/x rw - ext4 /dev/sdb1 rw\n"
+                      "42 22 8:18 / /mnt/y rw - tmpfs tmpfs rw\n"
+                      "43 41 0:40 / /mnt/x rw - tmpfs tmpfs rw\n"
+                      "44 42 8:19 / /mnt/y rw - ext4 /dev/sdb3 rw\n")
+        << QStringList({"/", "/mnt/y"});
+    QTest::newRow("a root the container hides, lines that are no mounts")
+        << QByteArray("\n40 22 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+                      "garbage\n"
+                      "41 22 8:17 / /media/x rw - \n")
+        << QStringList({"/", "/home"});
+    QTest::newRow("labels of devices")
+        << QByteArray("22 1 8:1 / / rw - ext4 DEV/sda1 rw\n"
+                      "41 22 8:17 / /media/a rw - vfat DEV/sdb1 rw\n"
+                      "42 22 8:33 / /media/b rw - ext4 DEV/sdc1 rw\n"
+                      "43 22 254:0 / /mnt/daten rw - ext4 DEV/mapper/daten rw\n"
+                      "44 22 0:61 / /mnt/nas rw - nfs4 server:/export rw\n"
+                      "45 22 0:62 / /mnt/spiegel rw - fuse OUT/spiegel rw\n")
+        << QStringList({"/", "/media/a [STICK]", "/media/b [MY DISK]", "/mnt/daten [Daten]",
+                        "/mnt/nas", "/mnt/spiegel"});
+}
+
+void TstChooser::mountTableOffersWhatAUserWouldPick()
+{
+#ifndef __linux__
+    QSKIP("the mount table is Linux's");
+#else
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, shown);
+
+    // Devices and their labels' links as udev makes them; a folder outside
+    // the devices has a link too, which must not count.
+    const QString dev = top + "/dev";
+    QDir().mkpath(dev + "/disk/by-label");
+    QDir().mkpath(dev + "/mapper");
+    QDir().mkpath(top + "/out");
+    for (const char* node : {"/sda1", "/sdb1", "/sdc1", "/dm-0"})
+        Touch(dev + node);
+    const auto link = [&](const QString& target, const QString& name) {
+        QVERIFY(QFile::link(target, dev + "/disk/by-label/" + name));
+    };
+    link("../../sdb1", "STICK");
+    link("../../sdc1", "MY\\x20DISK");
+    link("../../dm-0", "Daten");
+    link(top + "/out/spiegel", "Spiegel");
+    Touch(top + "/out/spiegel");
+    QVERIFY(QFile::link("../dm-0", dev + "/mapper/daten"));
+
+    table.replace("DEV", QFile::encodeName(dev)).replace("OUT", QFile::encodeName(top + "/out"));
+    QStringList texts;
+    for (const platform::Drive& drive : platform::DrivesOfMountTable(table, dev)) {
+        QVERIFY(drive.text.startsWith(drive.root));
+        texts << drive.text;
+    }
+    QCOMPARE(texts, shown);
+#endif
+}
+
+void TstChooser::systemTableTellsOfAChangeUntilItIsRead()
+{
+#ifndef __linux__
+    QSKIP("the mount table is watched on Linux only");
+#else
+    const platform::DriveTable* mine = platform::SetDriveTable(nullptr);
+    const platform::DriveTable& system = platform::Drives();
+    platform::ListDrives();
+    // Other tests may mount meanwhile: the mark settles once they are done.
+    QTRY_VERIFY(!system.Changed());
+
+    testfiles::Mount mount;
+    std::string why;
+    const bool mounted = mount.Tmpfs((top + "/ram").toStdString(), "size=1m", why);
+    if (mounted) {
+        QVERIFY(system.Changed());
+        QVERIFY(system.Changed()); // until the drives are read
+        platform::ListDrives();
+        QTRY_VERIFY(!system.Changed());
+        mount.Undo();
+        QVERIFY(system.Changed());
+    }
+    platform::SetDriveTable(mine);
+    if (!mounted)
+        QSKIP(why.c_str());
+#endif
 }
 
 QTEST_MAIN(TstChooser)

@@ -1,0 +1,173 @@
+#pragma once
+
+// A mount that does not answer, for tests that must not wait for it: bindfs
+// mirrors a folder through FUSE, and once its process is stopped every
+// request on the mount waits. Needs root, /dev/fuse and bindfs (Debian
+// package bindfs); the calls say why they could not mount, for the test to
+// skip with. Linux only.
+
+#ifdef __linux__
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testfiles {
+
+class HungMount {
+public:
+    HungMount() = default;
+    ~HungMount() { Undo(); }
+    HungMount(const HungMount&) = delete;
+    HungMount& operator=(const HungMount&) = delete;
+
+    // `source` mirrored at `at` (made if missing); false with the reason
+    // when it cannot be.
+    bool Mount(const std::filesystem::path& source, const std::filesystem::path& at,
+               std::string& why)
+    {
+        if (::geteuid() != 0)
+            return why = "mounting a FUSE file system needs root", false;
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            return why = "/dev/fuse is missing", false;
+        const std::string program = Bindfs();
+        if (program.empty())
+            return why = "bindfs is not installed (Debian package bindfs)", false;
+        std::filesystem::create_directories(at);
+        at_ = at;
+        const pid_t child = ::fork();
+        if (child < 0)
+            return why = "fork failed", false;
+        if (child == 0) {
+            // Should the test die, bindfs goes too, and the mount fails at once.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::execl(program.c_str(), program.c_str(), "-f", source.c_str(), at.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        pid_ = child;
+        for (int i = 0; i < 200 && !IsMounted(); ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+                return pid_ = 0, why = "bindfs ended without mounting", false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!IsMounted())
+            return why = "bindfs did not mount in time", false;
+        return true;
+    }
+
+    // From now on every request on the mount waits.
+    void Stop() const
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGSTOP);
+    }
+
+    // The mount answers again; safe from any thread.
+    void Wake() const
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGCONT);
+    }
+
+    // bindfs dies: the mount stays, and every request on it fails at once,
+    // as on a network mount whose server has gone.
+    void Kill()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+
+    void Undo()
+    {
+        if (pid_ > 0) {
+            Wake();
+            ::umount2(at_.c_str(), MNT_DETACH);
+            // bindfs ends once the mount is gone; it is made to after a while.
+            bool ended = false;
+            for (int i = 0; i < 100 && !ended; ++i) {
+                ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+                if (!ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!ended)
+                Kill();
+        } else if (!at_.empty()) {
+            ::umount2(at_.c_str(), MNT_DETACH);
+        }
+        pid_ = 0;
+        at_.clear();
+    }
+
+private:
+    static std::string Bindfs()
+    {
+        const char* path = std::getenv("PATH");
+        std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+        for (std::string folder; std::getline(folders, folder, ':');)
+            if (!folder.empty() && ::access((folder + "/bindfs").c_str(), X_OK) == 0)
+                return folder + "/bindfs";
+        return {};
+    }
+
+    // Looked up in the mount table: the mount point itself may not answer.
+    bool IsMounted() const
+    {
+        std::ifstream table("/proc/self/mountinfo");
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, device, root, point;
+            fields >> id >> parent >> device >> root >> point;
+            if (point == at_.native())
+                return true;
+        }
+        return false;
+    }
+
+    std::filesystem::path at_;
+    pid_t pid_ = 0;
+};
+
+// Runs `action` on this thread; should it take longer than `limit`,
+// `rescue` runs on another one (to wake a mount, so that the test fails
+// rather than hangs). Gives the time the action took.
+template <class Rescue, class Action>
+std::chrono::milliseconds Bounded(std::chrono::milliseconds limit, Rescue rescue, Action action)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, limit, [&] { return done; }))
+            rescue();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    return took;
+}
+
+} // namespace testfiles
+#endif
