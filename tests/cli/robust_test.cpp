@@ -1,8 +1,10 @@
 // The command-line converter under faults, signals and parallel runs, on
 // real files. Each run is a child process whose output is kept.
 
+#include "endingsignals.h"
 #include "hostileinput.h"
 #include "mounts.h"
+#include "newtarget.h"
 #include "snapshot.h"
 #include "testfiles.h"
 
@@ -10,19 +12,23 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <optional>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+using testfiles::NewTarget;
+using testfiles::NewTargetOf;
 using testfiles::ReadFile;
 using testfiles::Snapshot;
 using testfiles::TempDir;
@@ -32,16 +38,29 @@ namespace {
 
 using testfiles::PrintTo;
 
+// How a run of the converter starts, besides its folder and arguments.
+struct Start {
+    bool asUser = false; // as "nobody" through setpriv, when running as root
+    bool named = false;  // as on a file system without unnamed files
+    int limit = -1;      // a resource limited in the child (RLIMIT_FSIZE, RLIMIT_AS)
+    rlim_t limitTo = 0;
+    const char* out = nullptr;  // standard output there instead of a file of its own
+    bool errPipeClosed = false; // standard error into a pipe that nobody reads
+};
+
 // A running converter with its standard output and error in files.
 class ConverterRun {
 public:
-    // Starts the converter in `folder` with `args`; as "nobody" through
-    // setpriv when `asUser` and running as root.
     ConverterRun(const fs::path& folder, std::vector<std::string> args, bool asUser = false)
+        : ConverterRun(folder, std::move(args), Start{.asUser = asUser})
+    {
+    }
+
+    ConverterRun(const fs::path& folder, std::vector<std::string> args, const Start& start)
         : out_(OutputName("out")), err_(OutputName("err"))
     {
         std::vector<std::string> argv;
-        if (asUser && ::geteuid() == 0)
+        if (start.asUser && ::geteuid() == 0)
             argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         argv.push_back(CONVERTER);
         argv.insert(argv.end(), args.begin(), args.end());
@@ -49,17 +68,48 @@ public:
         for (auto& a : argv)
             cargs.push_back(a.data());
         cargs.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
-        if (posix_spawnp(&pid_, cargs[0], &files, nullptr, cargs.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view v = *e;
+            if (!start.named || (!v.starts_with("LD_PRELOAD=") && !v.starts_with("ASAN_OPTIONS=")))
+                env.emplace_back(v);
+        }
+        if (start.named) {
+            // The sanitizers' runtime wants to come first; the shim takes nothing from it.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                          ":verify_asan_link_order=0");
+            env.push_back("LD_PRELOAD=" NO_TMPFILE);
+        }
+        std::vector<char*> cenv;
+        for (auto& e : env)
+            cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        // A pipe without a reader from the start: its reading end is closed
+        // before the converter could inherit it.
+        int errPipe[2] = {-1, -1};
+        if (start.errPipeClosed && ::pipe2(errPipe, O_CLOEXEC) == 0)
+            ::close(errPipe[0]);
+        const std::string outName = start.out ? start.out : out_.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls that are safe between fork and exec.
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = start.errPipeClosed
+                                ? errPipe[1]
+                                : ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+                ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0)
+                _exit(126);
+            const rlimit limit{start.limitTo, start.limitTo};
+            if (start.limit >= 0 && ::setrlimit(start.limit, &limit) != 0)
+                _exit(126);
+            ::execvpe(cargs[0], cargs.data(), cenv.data());
+            _exit(127);
+        }
+        if (errPipe[1] >= 0)
+            ::close(errPipe[1]);
     }
     ~ConverterRun()
     {
@@ -80,8 +130,10 @@ public:
     void Wait()
     {
         int raw = 0;
-        if (::waitpid(pid_, &raw, 0) == pid_)
+        if (::waitpid(pid_, &raw, 0) == pid_) {
             status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        }
         ended_ = true;
         out = ReadFile(out_);
         err = ReadFile(err_);
@@ -110,7 +162,8 @@ public:
         err = ReadFile(err_);
     }
 
-    int status = -1;
+    int status = -1; // the exit status; -1 when there is none
+    int signal = 0;  // the signal that ended it, if one did
     std::string out, err;
 
 private:
@@ -281,31 +334,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Signals -------------------------------------------------------------
 
-struct NewTarget {
-    long long size = -1; // -1 while there is none
-    bool unnamed = false;
-};
-
-// The file that `pid` writes in `folder` other than `known`: its new target,
-// named or unnamed (a link in /proc that reads "#... (deleted)").
-NewTarget NewTargetOf(pid_t pid, const fs::path& folder, const std::vector<fs::path>& known)
-{
-    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fds, ec)) {
-        std::error_code lec;
-        const fs::path to = fs::read_symlink(e.path(), lec);
-        if (lec || to.parent_path() != folder)
-            continue;
-        if (std::find(known.begin(), known.end(), to) != known.end())
-            continue;
-        struct stat st;
-        if (::stat(e.path().c_str(), &st) == 0)
-            return {st.st_size, to.filename().string().ends_with(" (deleted)")};
-    }
-    return {};
-}
-
 // A large source and an old target, and the converter interrupted halfway.
 class Interrupt : public testing::Test {
 protected:
@@ -327,8 +355,8 @@ protected:
     std::unique_ptr<ConverterRun> SignalHalfway(int sig, bool* unnamed = nullptr)
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
-            auto run =
-                std::make_unique<ConverterRun>(folder, std::vector<std::string>{"gross.csv"});
+            auto run = std::make_unique<ConverterRun>(folder, std::vector<std::string>{"gross.csv"},
+                                                      start);
             if (run->Pid() <= 0)
                 return nullptr;
             while (NewTargetOf(run->Pid(), folder, {source, target}).size <= 0) {
@@ -357,7 +385,7 @@ protected:
     // Afterwards a sound conversion succeeds.
     void ConvertSoundly()
     {
-        ConverterRun sound(folder, {"gross.csv"});
+        ConverterRun sound(folder, {"gross.csv"}, start);
         sound.Wait();
         EXPECT_EQ(sound.status, 0) << sound.err;
         EXPECT_TRUE(ReadFile(target) == hostileinput::Repeat(kLineUtf8, kBigLines));
@@ -368,25 +396,29 @@ protected:
     TempDir dir;
     fs::path folder, source, target;
     std::map<std::string, std::string> before;
+    Start start;
 };
 
-struct SignalCase {
-    const char* name;
-    int signal;
-};
-
-class Interrupted : public Interrupt, public testing::WithParamInterface<SignalCase> {};
+// Each signal that ends a run, with a new target without a name and with a
+// named one (as on a file system without unnamed files).
+class Interrupted : public Interrupt,
+                    public testing::WithParamInterface<std::tuple<testfiles::SignalCase, bool>> {};
 
 TEST_P(Interrupted, HalfwayLeavesTheOldTargetAndNoTemporaryFile)
 {
-    const int sig = GetParam().signal;
-    const auto run = SignalHalfway(sig);
+    const auto& [signal, named] = GetParam();
+    const int sig = signal.signal;
+    start.named = named;
+    bool unnamed = false;
+    const auto run = SignalHalfway(sig, &unnamed);
     ASSERT_TRUE(run) << "the conversion never was caught halfway";
+    EXPECT_EQ(unnamed, !named);
     EXPECT_EQ(run->status, 128 + sig) << run->err;
+    EXPECT_EQ(run->signal, 0);
     EXPECT_EQ(run->out, "");
     EXPECT_EQ(run->err, std::string("zeichenfluss-convert: Die Umwandlung wurde durch das "
                                     "Signal ") +
-                            GetParam().name +
+                            signal.name +
                             " abgebrochen. Es bleibt keine unvollst\xC3\xA4ndige Zieldatei "
                             "zur\xC3\xBC"
                             "ck.\n");
@@ -395,10 +427,12 @@ TEST_P(Interrupted, HalfwayLeavesTheOldTargetAndNoTemporaryFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Interrupted,
-                         testing::Values(SignalCase{"SIGINT", SIGINT},
-                                         SignalCase{"SIGTERM", SIGTERM},
-                                         SignalCase{"SIGHUP", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::Combine(testing::ValuesIn(testfiles::EndingSignals()),
+                                          testing::Bool()),
+                         [](const auto& info) {
+                             return testfiles::SignalRowName(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_Named" : "_Unnamed");
+                         });
 
 // No handler runs for SIGKILL: only a new target without a name is sure to
 // leave nothing behind.
