@@ -46,6 +46,7 @@ struct Start {
     rlim_t limitTo = 0;
     const char* out = nullptr;  // standard output there instead of a file of its own
     bool errPipeClosed = false; // standard error into a pipe that nobody reads
+    bool removeCwd = false;     // the folder it starts in is removed before it runs
 };
 
 // A running converter with its standard output and error in files.
@@ -100,7 +101,8 @@ public:
                                 ? errPipe[1]
                                 : ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-                ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0)
+                ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0 ||
+                (start.removeCwd && ::rmdir(folder.c_str()) != 0))
                 _exit(126);
             const rlimit limit{start.limitTo, start.limitTo};
             if (start.limit >= 0 && ::setrlimit(start.limit, &limit) != 0)
@@ -148,6 +150,7 @@ public:
             if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
                 ended_ = true;
                 status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+                signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
                 break;
             }
             ::usleep(1000);
@@ -331,6 +334,204 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Faults of the run as a whole --------------------------------------------
+
+// kunden.csv (69 kB, beside its old target) and klein.csv after it: whatever
+// befalls the one, the other still converts, and nothing half-written or
+// temporary is left.
+class RunFaults;
+
+struct RunFault {
+    const char* name;
+    // Prepares the folder and the start; a reason to skip, or nothing.
+    std::optional<std::string> (*make)(RunFaults& t);
+    int status;
+    std::string (*out)(const RunFaults& t); // all of standard output
+    std::string (*err)(const RunFaults& t); // all of standard error
+    bool firstConverted;                    // else the old target stays
+};
+
+class RunFaults : public testing::TestWithParam<std::tuple<RunFault, bool>> {
+public:
+    void SetUp() override
+    {
+        folder = fs::canonical(dir.path());
+        WriteFile(folder / "kunden.csv", Source());
+        WriteFile(folder / "kunden-utf8.csv", kOldTarget);
+        WriteFile(folder / "klein.csv", kSmall);
+        start.named = std::get<1>(GetParam());
+    }
+
+    static std::string Source() { return hostileinput::Repeat(kLine, kFaultLines); }
+    static std::string Converted() { return hostileinput::Repeat(kLineUtf8, kFaultLines); }
+    std::string Printed(const char* name) const { return (folder / name).string() + "\n"; }
+
+    static constexpr const char* kSmall = "Stra\xDF"
+                                          "e\r\n\r\n";
+    static constexpr const char* kSmallUtf8 = "Stra\xC3\x9F"
+                                              "e\r\n";
+    TempDir dir, elsewhere;
+    fs::path folder;
+    fs::path cwd; // where the run starts, the folder unless set
+    std::vector<std::string> args{"kunden.csv", "klein.csv"};
+    Start start;
+};
+
+TEST_P(RunFaults, LeaveEveryOtherFileAsItWasAndConvertTheRest)
+{
+    const RunFault& fault = std::get<0>(GetParam());
+    if (const auto why = fault.make(*this))
+        GTEST_SKIP() << *why;
+    std::vector<std::string> names{"klein-utf8.csv"}; // what is there afterwards
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    const std::string listing = testfiles::ListingOf(names);
+    ConverterRun run(cwd.empty() ? folder : cwd, args, start);
+    run.WaitAtMostAMinute();
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
+    EXPECT_EQ(run.status, fault.status) << run.err;
+    EXPECT_EQ(run.out, fault.out(*this));
+    EXPECT_EQ(run.err, fault.err(*this));
+    EXPECT_TRUE(ReadFile(folder / "kunden.csv") == Source()) << "the source changed";
+    EXPECT_EQ(ReadFile(folder / "klein.csv"), kSmall);
+    if (fault.firstConverted)
+        EXPECT_TRUE(ReadFile(folder / "kunden-utf8.csv") == Converted());
+    else
+        EXPECT_EQ(ReadFile(folder / "kunden-utf8.csv"), kOldTarget) << "the old target changed";
+    EXPECT_EQ(ReadFile(folder / "klein-utf8.csv"), kSmallUtf8);
+    EXPECT_EQ(testfiles::Listing(folder), listing) << "a file was left behind";
+}
+
+std::string Refused(const RunFaults& t, const char* source, const std::string& error)
+{
+    return CannotConvert(t.folder / source) + error + "\n";
+}
+
+std::string AlreadyWritten(const RunFaults& t, const char* target)
+{
+    return "Fehler 58: Die Zieldatei " + (t.folder / target).string() +
+           " wurde in diesem Aufruf bereits geschrieben und wird nicht \xC3\xBC"
+           "berschrieben.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunFaults,
+    testing::Combine(
+        testing::Values(
+            // The target outgrows the file size limit; klein.csv fits.
+            RunFault{"FileSizeLimit",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.start.limit = RLIMIT_FSIZE;
+                         t.start.limitTo = 32 * 1024;
+                         return {};
+                     },
+                     1, [](const RunFaults& t) { return t.Printed("klein-utf8.csv"); },
+                     [](const RunFaults& t) {
+                         return Refused(t, "kunden.csv",
+                                        "Fehler 61: Die Datei ist zu gro\xC3\x9F.");
+                     },
+                     false},
+            // The message about fehlt.csv goes nowhere; the run goes on.
+            RunFault{"StandardErrorClosed",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.start.errPipeClosed = true;
+                         t.args = {"fehlt.csv", "kunden.csv", "klein.csv"};
+                         return {};
+                     },
+                     1,
+                     [](const RunFaults& t) {
+                         return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
+                     },
+                     [](const RunFaults&) { return std::string(); }, true},
+            // Both convert, but their names are lost: each is said on
+            // standard error, and the run fails.
+            RunFault{"StandardOutputFull",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         if (!fs::exists("/dev/full"))
+                             return std::string("no /dev/full");
+                         t.start.out = "/dev/full";
+                         return {};
+                     },
+                     1, [](const RunFaults&) { return std::string(); },
+                     [](const RunFaults& t) {
+                         std::string err;
+                         for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
+                             err += "zeichenfluss-convert: Der Name der Zieldatei " +
+                                    (t.folder / target).string() +
+                                    " konnte nicht ausgegeben werden. Fehler 61: "
+                                    "Datentr\xC3\xA4ger voll\n";
+                         return err;
+                     },
+                     true},
+            RunFault{"SameNameTwice",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.args = {"kunden.csv", "kunden.csv", "klein.csv"};
+                         return {};
+                     },
+                     1,
+                     [](const RunFaults& t) {
+                         return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
+                     },
+                     [](const RunFaults& t) {
+                         return Refused(t, "kunden.csv", AlreadyWritten(t, "kunden-utf8.csv"));
+                     },
+                     true},
+            // Two sources, one target name: the second would overwrite the
+            // first one's result.
+            RunFault{"EndingInCapitals",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         WriteFile(t.folder / "kunden.CSV", "anders\r\n");
+                         if (testfiles::Listing(t.folder).find("kunden.CSV") == std::string::npos)
+                             return std::string("this file system ignores letter case");
+                         t.args = {"kunden.csv", "kunden.CSV", "klein.csv"};
+                         return {};
+                     },
+                     1,
+                     [](const RunFaults& t) {
+                         return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
+                     },
+                     [](const RunFaults& t) {
+                         return Refused(t, "kunden.CSV", AlreadyWritten(t, "kunden-utf8.csv"));
+                     },
+                     true},
+            RunFault{"ThroughALinkedFolder",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         fs::create_directory_symlink(".", t.folder / "hier");
+                         t.args = {"kunden.csv", "hier/kunden.csv", "klein.csv"};
+                         return {};
+                     },
+                     1,
+                     [](const RunFaults& t) {
+                         return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
+                     },
+                     [](const RunFaults& t) {
+                         return Refused(t, "hier/kunden.csv",
+                                        AlreadyWritten(t, "hier/kunden-utf8.csv"));
+                     },
+                     true},
+            // Started in a folder that is gone: "kunden.csv" names no file
+            // anywhere, klein.csv by its full name still converts.
+            RunFault{"WorkingFolderDeleted",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.cwd = t.elsewhere.path() / "weg";
+                         fs::create_directory(t.cwd);
+                         t.start.removeCwd = true;
+                         t.args = {"kunden.csv", (t.folder / "klein.csv").string()};
+                         return {};
+                     },
+                     1, [](const RunFaults& t) { return t.Printed("klein-utf8.csv"); },
+                     [](const RunFaults&) {
+                         return std::string("zeichenfluss-convert: Die Datei kunden.csv konnte "
+                                            "nicht umgewandelt werden. Fehler 76: Pfad nicht "
+                                            "gefunden\n");
+                     },
+                     false}),
+        testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "_Named" : "_Unnamed");
+    });
 
 // --- Signals -------------------------------------------------------------
 
