@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -532,6 +534,103 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) ? "_Named" : "_Unnamed");
     });
+
+// Under any limit of the address space from where the program can start at
+// all: a conversion either succeeds or fails with error 7, never ends in a
+// signal (bad_alloc in a thread or while reporting), and leaves no partial
+// file. The band where threads and their buffers no longer fit lies inside.
+class MemoryLimit : public testing::TestWithParam<bool> {};
+
+TEST_P(MemoryLimit, ConvertsOrSaysThereIsNotEnoughMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory takes the address space";
+#endif
+    TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    constexpr int kLines = 90000; // 4 MB: counted by several threads, written by the io thread
+    const std::string source = hostileinput::Repeat(kLine, kLines);
+    const std::string converted = hostileinput::Repeat(kLineUtf8, kLines);
+    WriteFile(folder / "gross.csv", source);
+    WriteFile(folder / "klein.csv", "\xE4\r\n");
+    const std::string notEnough = "Fehler 7: Nicht gen\xC3\xBCgend Speicher\n";
+    int converting = 0;
+    for (rlim_t kib = 8 * 1024; kib <= 40 * 1024; kib += 256) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        WriteFile(folder / "gross-utf8.csv", kOldTarget);
+        fs::remove(folder / "klein-utf8.csv");
+        ConverterRun run(folder, {"gross.csv", "klein.csv"},
+                         Start{.named = GetParam(), .limit = RLIMIT_AS, .limitTo = kib * 1024});
+        run.WaitAtMostAMinute();
+        ASSERT_EQ(run.signal, 0) << run.err;
+        ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << ": " << run.err;
+        if (run.status == 0) {
+            ++converting;
+            EXPECT_EQ(run.err, "");
+            EXPECT_TRUE(ReadFile(folder / "gross-utf8.csv") == converted);
+            EXPECT_EQ(ReadFile(folder / "klein-utf8.csv"), "\xC3\xA4\r\n");
+        } else {
+            ASSERT_FALSE(run.err.empty());
+            for (std::size_t at = 0; at < run.err.size();) {
+                const std::size_t end = run.err.find('\n', at) + 1;
+                EXPECT_TRUE(run.err.substr(at, end - at).ends_with(notEnough)) << run.err;
+                at = end;
+            }
+            const std::string target = ReadFile(folder / "gross-utf8.csv");
+            EXPECT_TRUE(target == kOldTarget || target == converted);
+        }
+        EXPECT_TRUE(ReadFile(folder / "gross.csv") == source);
+        const std::string listing = testfiles::Listing(folder);
+        EXPECT_TRUE(listing == "gross-utf8.csv\ngross.csv\nklein-utf8.csv\nklein.csv\n" ||
+                    listing == "gross-utf8.csv\ngross.csv\nklein.csv\n")
+            << listing;
+    }
+    EXPECT_GT(converting, 0) << "never enough memory to convert";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MemoryLimit, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Named" : "Unnamed");
+});
+
+// A path longer than the system takes in one call is refused as such, and
+// nothing is written beside it. The folders are made one inside the other,
+// as no single call could name the deepest.
+TEST(LongPath, IsRefusedAsTooLong)
+{
+    TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    const std::string level(200, 't');
+    int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string relative;
+    while (folder.string().size() + relative.size() < PATH_MAX) {
+        ASSERT_EQ(::mkdirat(at, level.c_str(), 0755), 0);
+        const int next = ::openat(at, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        ASSERT_GE(at = next, 0);
+        relative += level + "/";
+    }
+    const int file = ::openat(at, "kunden.csv", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "M\xFCller\r\n", 8), 8);
+    ::close(file);
+    WriteFile(folder / "klein.csv", "a");
+
+    ConverterRun run(folder, {relative + "kunden.csv", "klein.csv"});
+    run.Wait();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, (folder / "klein-utf8.csv").string() + "\n");
+    EXPECT_EQ(run.err, CannotConvert(folder / (relative + "kunden.csv")) +
+                           "Fehler 52: Der Pfad ist zu lang.\n");
+    // The deepest folder holds the source alone.
+    DIR* const deepest = ::fdopendir(at);
+    ASSERT_TRUE(deepest);
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(deepest))
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+            names.emplace_back(e->d_name);
+    ::closedir(deepest);
+    EXPECT_EQ(names, std::vector<std::string>{"kunden.csv"});
+}
 
 // --- Signals -------------------------------------------------------------
 
