@@ -6,7 +6,6 @@
 #ifndef _WIN32
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,16 +38,6 @@ inline NewTarget NewTargetOf(pid_t pid, const std::filesystem::path& folder,
             return {st.st_size, to.filename().string().ends_with(" (deleted)")};
     }
     return {};
-}
-
-// Whether `pid` has its handler set for `sig` yet, as /proc tells.
-inline bool Catches(pid_t pid, int sig)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("SigCgt:"))
-            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-    return false;
 }
 
 } // namespace testfiles
