@@ -47,6 +47,7 @@ struct Start {
     int limit = -1;      // a resource limited in the child (RLIMIT_FSIZE, RLIMIT_AS)
     rlim_t limitTo = 0;
     const char* out = nullptr;  // standard output there instead of a file of its own
+    bool outPipeClosed = false; // standard output into a pipe that nobody reads
     bool errPipeClosed = false; // standard error into a pipe that nobody reads
     bool removeCwd = false;     // the folder it starts in is removed before it runs
 };
@@ -88,19 +89,26 @@ public:
         for (auto& e : env)
             cenv.push_back(e.data());
         cenv.push_back(nullptr);
-        // A pipe without a reader from the start: its reading end is closed
-        // before the converter could inherit it.
-        int errPipe[2] = {-1, -1};
-        if (start.errPipeClosed && ::pipe2(errPipe, O_CLOEXEC) == 0)
-            ::close(errPipe[0]);
+        // Pipes without a reader from the start: their reading ends are
+        // closed before the converter could inherit them.
+        const auto closedPipe = [](bool wanted) {
+            int ends[2] = {-1, -1};
+            if (wanted && ::pipe2(ends, O_CLOEXEC) == 0)
+                ::close(ends[0]);
+            return ends[1];
+        };
+        const int outPipe = closedPipe(start.outPipeClosed);
+        const int errPipe = closedPipe(start.errPipeClosed);
         const std::string outName = start.out ? start.out : out_.string();
         pid_ = ::fork();
         if (pid_ == 0) {
             // Only calls that are safe between fork and exec.
             const int in = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = start.outPipeClosed
+                                ? outPipe
+                                : ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = start.errPipeClosed
-                                ? errPipe[1]
+                                ? errPipe
                                 : ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
                 ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0 ||
@@ -112,8 +120,9 @@ public:
             ::execvpe(cargs[0], cargs.data(), cenv.data());
             _exit(127);
         }
-        if (errPipe[1] >= 0)
-            ::close(errPipe[1]);
+        for (const int end : {outPipe, errPipe})
+            if (end >= 0)
+                ::close(end);
     }
     ~ConverterRun()
     {
@@ -463,6 +472,23 @@ INSTANTIATE_TEST_SUITE_P(
                                     (t.folder / target).string() +
                                     " konnte nicht ausgegeben werden. Fehler 61: "
                                     "Datentr\xC3\xA4ger voll\n";
+                         return err;
+                     },
+                     true},
+            // The reader of standard output is gone (`... | head -0`).
+            RunFault{"StandardOutputClosed",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.start.outPipeClosed = true;
+                         return {};
+                     },
+                     1, [](const RunFaults&) { return std::string(); },
+                     [](const RunFaults& t) {
+                         std::string err;
+                         for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
+                             err += "zeichenfluss-convert: Der Name der Zieldatei " +
+                                    (t.folder / target).string() +
+                                    " konnte nicht ausgegeben werden. Fehler 57: Die lesende "
+                                    "Seite der Pipe ist geschlossen.\n";
                          return err;
                      },
                      true},
