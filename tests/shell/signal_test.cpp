@@ -131,6 +131,7 @@ TEST_P(WindowProgram, EndsOnTheSignalWithAMessage)
     while (!Ignores(run.Pid(), SIGXFSZ) && !run.Ended())
         ::usleep(1000);
     ::usleep(200 * 1000); // into its windows
+    ASSERT_FALSE(run.Ended()) << "ended by itself: " << run.status << " " << run.err;
     ::kill(run.Pid(), GetParam().signal);
     run.Wait();
     EXPECT_EQ(run.signal, 0) << "ended by the signal itself";
