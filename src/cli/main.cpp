@@ -7,10 +7,14 @@
 #include "conversion/utf8check.h"
 #include "platform/console/console.h"
 #include "platform/files/error.h"
+#include "platform/files/fileid.h"
 #include "platform/files/interrupt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,23 +24,63 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Memory kept back for the messages: given up when memory runs out, so that
+// "Nicht genügend Speicher" can still be formed and shown.
+class Reserve {
+public:
+    static void Take() noexcept { block_.reset(new (std::nothrow) char[kSize]); }
+    static void Release() noexcept { block_.reset(); }
+
+private:
+    static constexpr std::size_t kSize = 64 * 1024;
+    static inline std::unique_ptr<char[]> block_;
+};
+
+// Set when something written to standard output or error did not arrive:
+// the run then ends in status 1, as for a failed file.
+bool g_outputFailed = false;
+
+// Writes `text`; a failure is remembered. Returns its error, if any.
+std::error_code Say(std::FILE* to, std::string_view text)
+{
+    const std::error_code ec = platform::PrintText(to, text);
+    if (ec)
+        g_outputFailed = true;
+    return ec;
+}
+
+// Writes to standard error what `text()` makes, in memory kept back for it;
+// where even that is not enough, the bare message of error 7.
+template <class Text> void Complain(Text text) noexcept
+{
+    Reserve::Release();
+    try {
+        (void)Say(stderr, text());
+    } catch (...) {
+        if (std::fputs("zeichenfluss-convert: Fehler 7: Nicht gen\xC3\xBCgend Speicher\n", stderr) <
+            0)
+            g_outputFailed = true;
+    }
+    Reserve::Take();
+}
+
 void PrintUsage(std::FILE* to)
 {
-    platform::PrintText(to,
-                        "Aufruf: zeichenfluss-convert [--force] DATEI...\n"
-                        "Wandelt jede DATEI (.csv oder .txt, Windows-1252) in UTF-8 ohne BOM um,\n"
-                        "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
-                        "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv).\n"
-                        "Die Quelldatei wird nur gelesen. Eine Datei, die bereits UTF-8 zu sein\n"
-                        "scheint, wird übersprungen.\n"
-                        "\n"
-                        "  --force    auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
-                        "  --help     diese Hilfe anzeigen\n"
-                        "  --version  die Version anzeigen\n"
-                        "\n"
-                        "Rückgabewert: 0 alle Dateien umgewandelt, 1 mindestens eine Datei nicht,\n"
-                        "2 falscher Aufruf, 128 + Nummer des Signals nach einem Abbruch (SIGINT,\n"
-                        "SIGTERM, SIGHUP).\n");
+    (void)Say(to, "Aufruf: zeichenfluss-convert [--force] DATEI...\n"
+                  "Wandelt jede DATEI (.csv oder .txt, Windows-1252) in UTF-8 ohne BOM um,\n"
+                  "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
+                  "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv).\n"
+                  "Die Quelldatei wird nur gelesen. Eine Datei, die bereits UTF-8 zu sein\n"
+                  "scheint, wird übersprungen. Eine Zieldatei, die dieser Aufruf schon\n"
+                  "geschrieben hat, wird nicht noch einmal überschrieben.\n"
+                  "\n"
+                  "  --force    auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
+                  "  --help     diese Hilfe anzeigen\n"
+                  "  --version  die Version anzeigen\n"
+                  "\n"
+                  "Rückgabewert: 0 alle Dateien umgewandelt, 1 mindestens eine Datei nicht\n"
+                  "oder eine Ausgabe ging verloren, 2 falscher Aufruf, 128 + Nummer des\n"
+                  "Signals nach einem Abbruch (etwa SIGINT, SIGTERM, SIGHUP).\n");
 }
 
 // Shown when a signal ends the run; the new target of that moment is gone.
@@ -52,54 +96,110 @@ std::string Shown(const fs::path& p)
     return platform::ConsoleText(p);
 }
 
-void ReportFailure(const fs::path& source, int number, const std::string& description)
+void ReportFailure(const fs::path& source, const platform::Error& e) noexcept
 {
-    platform::PrintText(stderr,
-                        "zeichenfluss-convert: " + modToUTF8::CannotConvertText(Shown(source)) +
-                            " " + modToUTF8::ErrorLineText(number, description) + "\n");
+    Complain([&] {
+        return "zeichenfluss-convert: " + modToUTF8::CannotConvertText(Shown(source)) + " " +
+               modToUTF8::ErrorLineText(e.Number(), e.what()) + "\n";
+    });
 }
+
+// The targets this run has written, as the file system tells files apart:
+// a name that leads to one of them, however spelt, is not written again.
+class Written {
+public:
+    // Room for `count` targets, so that remembering one needs no memory.
+    explicit Written(std::size_t count) { ids_.reserve(count); }
+
+    bool Holds(const fs::path& target) const noexcept
+    {
+        const auto id = platform::FileIdOf(target);
+        return id && std::binary_search(ids_.begin(), ids_.end(), *id);
+    }
+
+    void Add(const fs::path& target) noexcept
+    {
+        const auto id = platform::FileIdOf(target);
+        if (!id || ids_.size() == ids_.capacity())
+            return;
+        ids_.insert(std::lower_bound(ids_.begin(), ids_.end(), *id), *id);
+    }
+
+private:
+    std::vector<platform::FileId> ids_;
+};
 
 // Converts one file; prints the target or a German message. Unless
 // `force`, a file that seems to be UTF-8 already is skipped as failed.
-bool ConvertOne(const fs::path& arg, bool force)
+// Returns whether the file was converted and its target printed.
+bool ConvertOne(const fs::path& arg, bool force, Written& written) noexcept
 {
-    std::error_code ec;
-    fs::path full = fs::absolute(arg, ec);
-    if (ec)
-        full = arg;
-    const auto folder = full.parent_path().native();
-    const auto name = full.filename().native();
-    const auto target = modToUTF8::TargetFileName<fs::path::value_type>(name);
-    if (!target) {
-        platform::PrintText(stderr, "zeichenfluss-convert: " + Shown(arg) + ": " +
-                                        std::string(modToUTF8::kOnlyCsvAndTxt) + "\n");
-        return false;
-    }
-    modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
-    const fs::path source = modToUTF8::JoinPath<fs::path::value_type>(folder, name);
+    fs::path source; // its full name, once formed
     try {
+        source = arg;
+        std::error_code ec;
+        const fs::path full = fs::absolute(arg, ec);
+        if (ec) // a deleted working folder: no folder to name it in
+            platform::Raise(platform::errPathNotFound);
+        const auto folder = full.parent_path().native();
+        const auto name = full.filename().native();
+        const auto target = modToUTF8::TargetFileName<fs::path::value_type>(name);
+        if (!target) {
+            Complain([&] {
+                return "zeichenfluss-convert: " + Shown(arg) + ": " +
+                       std::string(modToUTF8::kOnlyCsvAndTxt) + "\n";
+            });
+            return false;
+        }
+        modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
+        source = modToUTF8::JoinPath<fs::path::value_type>(folder, name);
+        if (!platform::PathFits(source) || !platform::PathFits(modToUTF8::strTargetFile))
+            throw platform::Error(platform::errBadFileNameOrNumber, "Der Pfad ist zu lang.");
+        if (written.Holds(modToUTF8::strTargetFile))
+            throw platform::Error(platform::errFileAlreadyExists,
+                                  "Die Zieldatei " + Shown(modToUTF8::strTargetFile) +
+                                      " wurde in diesem Aufruf bereits geschrieben und wird "
+                                      "nicht überschrieben.");
         if (!force && modToUTF8::LooksLikeUTF8(source)) {
-            platform::PrintText(
-                stderr, "zeichenfluss-convert: " + modToUTF8::AlreadyUTF8Text(Shown(source)) +
-                            " Sie wird nicht umgewandelt (--force wandelt sie "
-                            "trotzdem um).\n");
+            Complain([&] {
+                return "zeichenfluss-convert: " + modToUTF8::AlreadyUTF8Text(Shown(source)) +
+                       " Sie wird nicht umgewandelt (--force wandelt sie trotzdem um).\n";
+            });
             return false;
         }
         modToUTF8::ConvertToUTF8(source);
     } catch (...) {
+        Reserve::Release();
         const platform::Error e = platform::CurrentError();
-        ReportFailure(source, e.Number(), e.what());
+        ReportFailure(source.empty() ? arg : source, e);
         return false;
     }
-    platform::PrintText(stdout, Shown(modToUTF8::strTargetFile) + "\n");
+    written.Add(modToUTF8::strTargetFile);
+    try {
+        if (const std::error_code ec = Say(stdout, Shown(modToUTF8::strTargetFile) + "\n")) {
+            const platform::Error e = platform::SystemError(ec);
+            Complain([&] {
+                return "zeichenfluss-convert: Der Name der Zieldatei " +
+                       Shown(modToUTF8::strTargetFile) + " konnte nicht ausgegeben werden. " +
+                       modToUTF8::ErrorLineText(e.Number(), e.what()) + "\n";
+            });
+            return false;
+        }
+    } catch (...) { // converted, but its name could not be put together
+        Complain([] {
+            return "zeichenfluss-convert: Der Name der Zieldatei konnte nicht ausgegeben "
+                   "werden. " +
+                   modToUTF8::ErrorLineText(platform::errOutOfMemory,
+                                            platform::ErrorText(platform::errOutOfMemory)) +
+                   "\n";
+        });
+        return false;
+    }
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    platform::UseUtf8Console();
     platform::EndOnInterrupt(InterruptedText);
     std::vector<fs::path> files;
     bool onlyFiles = false;
@@ -112,13 +212,12 @@ int main(int argc, char** argv)
             force = true;
         } else if (!onlyFiles && arg == "--help") {
             PrintUsage(stdout);
-            return 0;
+            return g_outputFailed ? 1 : 0;
         } else if (!onlyFiles && arg == "--version") {
-            platform::PrintText(stdout, "zeichenfluss-convert " ZF_VERSION "\n");
-            return 0;
+            (void)Say(stdout, "zeichenfluss-convert " ZF_VERSION "\n");
+            return g_outputFailed ? 1 : 0;
         } else if (!onlyFiles && a.size() > 1 && a[0] == '-') {
-            platform::PrintText(stderr,
-                                "zeichenfluss-convert: unbekannte Option: " + Shown(arg) + "\n");
+            (void)Say(stderr, "zeichenfluss-convert: unbekannte Option: " + Shown(arg) + "\n");
             PrintUsage(stderr);
             return 2;
         } else {
@@ -126,12 +225,31 @@ int main(int argc, char** argv)
         }
     }
     if (files.empty()) {
-        platform::PrintText(stderr, "zeichenfluss-convert: keine Datei angegeben\n");
+        (void)Say(stderr, "zeichenfluss-convert: keine Datei angegeben\n");
         PrintUsage(stderr);
         return 2;
     }
+    Written written(files.size());
     bool allConverted = true;
     for (const auto& f : files)
-        allConverted = ConvertOne(f, force) && allConverted;
-    return allConverted ? 0 : 1;
+        allConverted = ConvertOne(f, force, written) && allConverted;
+    return allConverted && !g_outputFailed ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Reserve::Take();
+    platform::SetUpConsole();
+    try {
+        return Run(argc, argv);
+    } catch (...) { // out of memory before the first file
+        Reserve::Release();
+        const platform::Error e = platform::CurrentError();
+        Complain([&] {
+            return "zeichenfluss-convert: " + modToUTF8::ErrorLineText(e.Number(), e.what()) + "\n";
+        });
+        return 1;
+    }
 }

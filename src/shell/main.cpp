@@ -12,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    shell::EndOnSignals();
     if (!platform::DisplayReachable()) {
         std::cerr << platform::NoDisplayMessage() << '\n';
         return 1;

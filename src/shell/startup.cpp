@@ -1,11 +1,30 @@
 #include "shell/startup.h"
 
+#include "platform/files/interrupt.h"
 #include "shell/controls.h"
 #include "shell/version.h"
 
 #include <QApplication>
 
+#include <string>
+#include <string_view>
+
 namespace shell {
+
+namespace {
+
+std::string EndedText(std::string_view signalName)
+{
+    return "Zeichenfluss: Das Programm wurde durch das Signal " + std::string(signalName) +
+           " beendet. Es bleibt keine unvollständige Zieldatei zurück.\n";
+}
+
+} // namespace
+
+void EndOnSignals()
+{
+    platform::EndOnInterrupt(EndedText);
+}
 
 void SetUpApplication()
 {

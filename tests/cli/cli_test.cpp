@@ -219,6 +219,33 @@ TEST_F(Cli, SkipsUtf8SourcesUnlessForced)
     EXPECT_EQ(ReadFile(dir / "schon.csv"), utf8);
 }
 
+// A later name for a target this run wrote, however spelt (twice the same,
+// or in other letters where the file system ignores letter case), is
+// refused; the first result stays.
+TEST_F(Cli, DoesNotWriteATargetOfThisRunAgain)
+{
+    WriteFile(dir / "kunden.csv", "M\xFCller\r\n");
+    const bool caseBlind = fs::exists(dir / "KUNDEN.CSV");
+    const Outcome r =
+        Convert(std::string("kunden.csv ") + (caseBlind ? "KUNDEN.CSV " : "") + "kunden.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Printed("kunden-utf8.csv"));
+    std::string err;
+    for (const char* later : {"KUNDEN.CSV", "kunden.csv"}) {
+        if (later[0] == 'K' && !caseBlind)
+            continue;
+        const std::string target = later[0] == 'K' ? "KUNDEN-utf8.csv" : "kunden-utf8.csv";
+        err += "zeichenfluss-convert: Die Datei " + Full(later) +
+               " konnte nicht umgewandelt werden. Fehler 58: Die Zieldatei " + Full(target) +
+               " wurde in diesem Aufruf bereits geschrieben und wird nicht \xC3\xBC"
+               "berschrieben." +
+               kEol;
+    }
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(ReadFile(dir / "kunden-utf8.csv"), "M\xC3\xBCller\r\n");
+    EXPECT_EQ(Listing(dir.path()), "kunden-utf8.csv\nkunden.csv\n");
+}
+
 struct UsageCase {
     const char* name;
     const char* args;

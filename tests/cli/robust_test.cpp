@@ -1,28 +1,36 @@
 // The command-line converter under faults, signals and parallel runs, on
 // real files. Each run is a child process whose output is kept.
 
+#include "endingsignals.h"
 #include "hostileinput.h"
 #include "mounts.h"
+#include "newtarget.h"
 #include "snapshot.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <optional>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+using testfiles::NewTarget;
+using testfiles::NewTargetOf;
 using testfiles::ReadFile;
 using testfiles::Snapshot;
 using testfiles::TempDir;
@@ -32,16 +40,31 @@ namespace {
 
 using testfiles::PrintTo;
 
+// How a run of the converter starts, besides its folder and arguments.
+struct Start {
+    bool asUser = false; // as "nobody" through setpriv, when running as root
+    bool named = false;  // as on a file system without unnamed files
+    int limit = -1;      // a resource limited in the child (RLIMIT_FSIZE, RLIMIT_AS)
+    rlim_t limitTo = 0;
+    const char* out = nullptr;  // standard output there instead of a file of its own
+    bool outPipeClosed = false; // standard output into a pipe that nobody reads
+    bool errPipeClosed = false; // standard error into a pipe that nobody reads
+    bool removeCwd = false;     // the folder it starts in is removed before it runs
+};
+
 // A running converter with its standard output and error in files.
 class ConverterRun {
 public:
-    // Starts the converter in `folder` with `args`; as "nobody" through
-    // setpriv when `asUser` and running as root.
     ConverterRun(const fs::path& folder, std::vector<std::string> args, bool asUser = false)
+        : ConverterRun(folder, std::move(args), Start{.asUser = asUser})
+    {
+    }
+
+    ConverterRun(const fs::path& folder, std::vector<std::string> args, const Start& start)
         : out_(OutputName("out")), err_(OutputName("err"))
     {
         std::vector<std::string> argv;
-        if (asUser && ::geteuid() == 0)
+        if (start.asUser && ::geteuid() == 0)
             argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         argv.push_back(CONVERTER);
         argv.insert(argv.end(), args.begin(), args.end());
@@ -49,17 +72,57 @@ public:
         for (auto& a : argv)
             cargs.push_back(a.data());
         cargs.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
-        if (posix_spawnp(&pid_, cargs[0], &files, nullptr, cargs.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view v = *e;
+            if (!start.named || (!v.starts_with("LD_PRELOAD=") && !v.starts_with("ASAN_OPTIONS=")))
+                env.emplace_back(v);
+        }
+        if (start.named) {
+            // The sanitizers' runtime wants to come first; the shim takes nothing from it.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                          ":verify_asan_link_order=0");
+            env.push_back("LD_PRELOAD=" NO_TMPFILE);
+        }
+        std::vector<char*> cenv;
+        for (auto& e : env)
+            cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        // Pipes without a reader from the start: their reading ends are
+        // closed before the converter could inherit them.
+        const auto closedPipe = [](bool wanted) {
+            int ends[2] = {-1, -1};
+            if (wanted && ::pipe2(ends, O_CLOEXEC) == 0)
+                ::close(ends[0]);
+            return ends[1];
+        };
+        const int outPipe = closedPipe(start.outPipeClosed);
+        const int errPipe = closedPipe(start.errPipeClosed);
+        const std::string outName = start.out ? start.out : out_.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls that are safe between fork and exec.
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = start.outPipeClosed
+                                ? outPipe
+                                : ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = start.errPipeClosed
+                                ? errPipe
+                                : ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+                ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0 ||
+                (start.removeCwd && ::rmdir(folder.c_str()) != 0))
+                _exit(126);
+            const rlimit limit{start.limitTo, start.limitTo};
+            if (start.limit >= 0 && ::setrlimit(start.limit, &limit) != 0)
+                _exit(126);
+            ::execvpe(cargs[0], cargs.data(), cenv.data());
+            _exit(127);
+        }
+        for (const int end : {outPipe, errPipe})
+            if (end >= 0)
+                ::close(end);
     }
     ~ConverterRun()
     {
@@ -80,8 +143,10 @@ public:
     void Wait()
     {
         int raw = 0;
-        if (::waitpid(pid_, &raw, 0) == pid_)
+        if (::waitpid(pid_, &raw, 0) == pid_) {
             status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        }
         ended_ = true;
         out = ReadFile(out_);
         err = ReadFile(err_);
@@ -96,6 +161,7 @@ public:
             if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
                 ended_ = true;
                 status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+                signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
                 break;
             }
             ::usleep(1000);
@@ -110,7 +176,8 @@ public:
         err = ReadFile(err_);
     }
 
-    int status = -1;
+    int status = -1; // the exit status; -1 when there is none
+    int signal = 0;  // the signal that ended it, if one did
     std::string out, err;
 
 private:
@@ -279,32 +346,319 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- Signals -------------------------------------------------------------
+// --- Faults of the run as a whole --------------------------------------------
 
-struct NewTarget {
-    long long size = -1; // -1 while there is none
-    bool unnamed = false;
+// kunden.csv (69 kB, beside its old target) and klein.csv after it: whatever
+// befalls the one, the other still converts, and nothing half-written or
+// temporary is left.
+class RunFaults;
+
+struct RunFault {
+    const char* name;
+    // Prepares the folder and the start; a reason to skip, or nothing.
+    std::optional<std::string> (*make)(RunFaults& t);
+    int status;
+    std::string (*out)(const RunFaults& t); // all of standard output
+    std::string (*err)(const RunFaults& t); // all of standard error
+    bool firstConverted;                    // else the old target stays
 };
 
-// The file that `pid` writes in `folder` other than `known`: its new target,
-// named or unnamed (a link in /proc that reads "#... (deleted)").
-NewTarget NewTargetOf(pid_t pid, const fs::path& folder, const std::vector<fs::path>& known)
-{
-    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fds, ec)) {
-        std::error_code lec;
-        const fs::path to = fs::read_symlink(e.path(), lec);
-        if (lec || to.parent_path() != folder)
-            continue;
-        if (std::find(known.begin(), known.end(), to) != known.end())
-            continue;
-        struct stat st;
-        if (::stat(e.path().c_str(), &st) == 0)
-            return {st.st_size, to.filename().string().ends_with(" (deleted)")};
+class RunFaults : public testing::TestWithParam<std::tuple<RunFault, bool>> {
+public:
+    void SetUp() override
+    {
+        folder = fs::canonical(dir.path());
+        WriteFile(folder / "kunden.csv", Source());
+        WriteFile(folder / "kunden-utf8.csv", kOldTarget);
+        WriteFile(folder / "klein.csv", kSmall);
+        start.named = std::get<1>(GetParam());
     }
-    return {};
+
+    static std::string Source() { return hostileinput::Repeat(kLine, kFaultLines); }
+    static std::string Converted() { return hostileinput::Repeat(kLineUtf8, kFaultLines); }
+    std::string Printed(const char* name) const { return (folder / name).string() + "\n"; }
+
+    static constexpr const char* kSmall = "Stra\xDF"
+                                          "e\r\n\r\n";
+    static constexpr const char* kSmallUtf8 = "Stra\xC3\x9F"
+                                              "e\r\n";
+    TempDir dir, elsewhere;
+    fs::path folder;
+    fs::path cwd; // where the run starts, the folder unless set
+    std::vector<std::string> args{"kunden.csv", "klein.csv"};
+    Start start;
+};
+
+TEST_P(RunFaults, LeaveEveryOtherFileAsItWasAndConvertTheRest)
+{
+    const RunFault& fault = std::get<0>(GetParam());
+    if (const auto why = fault.make(*this))
+        GTEST_SKIP() << *why;
+    std::vector<std::string> names{"klein-utf8.csv"}; // what is there afterwards
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    const std::string listing = testfiles::ListingOf(names);
+    ConverterRun run(cwd.empty() ? folder : cwd, args, start);
+    run.WaitAtMostAMinute();
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
+    EXPECT_EQ(run.status, fault.status) << run.err;
+    EXPECT_EQ(run.out, fault.out(*this));
+    EXPECT_EQ(run.err, fault.err(*this));
+    EXPECT_TRUE(ReadFile(folder / "kunden.csv") == Source()) << "the source changed";
+    EXPECT_EQ(ReadFile(folder / "klein.csv"), kSmall);
+    if (fault.firstConverted)
+        EXPECT_TRUE(ReadFile(folder / "kunden-utf8.csv") == Converted());
+    else
+        EXPECT_EQ(ReadFile(folder / "kunden-utf8.csv"), kOldTarget) << "the old target changed";
+    EXPECT_EQ(ReadFile(folder / "klein-utf8.csv"), kSmallUtf8);
+    EXPECT_EQ(testfiles::Listing(folder), listing) << "a file was left behind";
 }
+
+std::string Refused(const RunFaults& t, const char* source, const std::string& error)
+{
+    return CannotConvert(t.folder / source) + error + "\n";
+}
+
+std::string AlreadyWritten(const RunFaults& t, const char* target)
+{
+    return "Fehler 58: Die Zieldatei " + (t.folder / target).string() +
+           " wurde in diesem Aufruf bereits geschrieben und wird nicht \xC3\xBC"
+           "berschrieben.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunFaults,
+    testing::Combine(
+        testing::Values(
+            // The target outgrows the file size limit; klein.csv fits.
+            RunFault{"FileSizeLimit",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.start.limit = RLIMIT_FSIZE;
+                         t.start.limitTo = 32 * 1024;
+                         return {};
+                     },
+                     1, [](const RunFaults& t) { return t.Printed("klein-utf8.csv"); },
+                     [](const RunFaults& t) {
+                         return Refused(t, "kunden.csv",
+                                        "Fehler 61: Die Datei ist zu gro\xC3\x9F.");
+                     },
+                     false},
+            // The message about fehlt.csv goes nowhere; the run goes on.
+            RunFault{"StandardErrorClosed",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.start.errPipeClosed = true;
+                         t.args = {"fehlt.csv", "kunden.csv", "klein.csv"};
+                         return {};
+                     },
+                     1,
+                     [](const RunFaults& t) {
+                         return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
+                     },
+                     [](const RunFaults&) { return std::string(); }, true},
+            // Both convert, but their names are lost: each is said on
+            // standard error, and the run fails.
+            RunFault{"StandardOutputFull",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         if (!fs::exists("/dev/full"))
+                             return std::string("no /dev/full");
+                         t.start.out = "/dev/full";
+                         return {};
+                     },
+                     1, [](const RunFaults&) { return std::string(); },
+                     [](const RunFaults& t) {
+                         std::string err;
+                         for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
+                             err += "zeichenfluss-convert: Der Name der Zieldatei " +
+                                    (t.folder / target).string() +
+                                    " konnte nicht ausgegeben werden. Fehler 61: "
+                                    "Datentr\xC3\xA4ger voll\n";
+                         return err;
+                     },
+                     true},
+            // The reader of standard output is gone (`... | head -0`).
+            RunFault{"StandardOutputClosed",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.start.outPipeClosed = true;
+                         return {};
+                     },
+                     1, [](const RunFaults&) { return std::string(); },
+                     [](const RunFaults& t) {
+                         std::string err;
+                         for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
+                             err += "zeichenfluss-convert: Der Name der Zieldatei " +
+                                    (t.folder / target).string() +
+                                    " konnte nicht ausgegeben werden. Fehler 57: Die lesende "
+                                    "Seite der Pipe ist geschlossen.\n";
+                         return err;
+                     },
+                     true},
+            RunFault{"SameNameTwice",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.args = {"kunden.csv", "kunden.csv", "klein.csv"};
+                         return {};
+                     },
+                     1,
+                     [](const RunFaults& t) {
+                         return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
+                     },
+                     [](const RunFaults& t) {
+                         return Refused(t, "kunden.csv", AlreadyWritten(t, "kunden-utf8.csv"));
+                     },
+                     true},
+            // Two sources, one target name: the second would overwrite the
+            // first one's result.
+            RunFault{"EndingInCapitals",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         WriteFile(t.folder / "kunden.CSV", "anders\r\n");
+                         if (testfiles::Listing(t.folder).find("kunden.CSV") == std::string::npos)
+                             return std::string("this file system ignores letter case");
+                         t.args = {"kunden.csv", "kunden.CSV", "klein.csv"};
+                         return {};
+                     },
+                     1,
+                     [](const RunFaults& t) {
+                         return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
+                     },
+                     [](const RunFaults& t) {
+                         return Refused(t, "kunden.CSV", AlreadyWritten(t, "kunden-utf8.csv"));
+                     },
+                     true},
+            RunFault{"ThroughALinkedFolder",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         fs::create_directory_symlink(".", t.folder / "hier");
+                         t.args = {"kunden.csv", "hier/kunden.csv", "klein.csv"};
+                         return {};
+                     },
+                     1,
+                     [](const RunFaults& t) {
+                         return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
+                     },
+                     [](const RunFaults& t) {
+                         return Refused(t, "hier/kunden.csv",
+                                        AlreadyWritten(t, "hier/kunden-utf8.csv"));
+                     },
+                     true},
+            // Started in a folder that is gone: "kunden.csv" names no file
+            // anywhere, klein.csv by its full name still converts.
+            RunFault{"WorkingFolderDeleted",
+                     [](RunFaults& t) -> std::optional<std::string> {
+                         t.cwd = t.elsewhere.path() / "weg";
+                         fs::create_directory(t.cwd);
+                         t.start.removeCwd = true;
+                         t.args = {"kunden.csv", (t.folder / "klein.csv").string()};
+                         return {};
+                     },
+                     1, [](const RunFaults& t) { return t.Printed("klein-utf8.csv"); },
+                     [](const RunFaults&) {
+                         return std::string("zeichenfluss-convert: Die Datei kunden.csv konnte "
+                                            "nicht umgewandelt werden. Fehler 76: Pfad nicht "
+                                            "gefunden\n");
+                     },
+                     false}),
+        testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "_Named" : "_Unnamed");
+    });
+
+// Under any limit of the address space from where the program can start at
+// all: a conversion either succeeds or fails with error 7, never ends in a
+// signal (bad_alloc in a thread or while reporting), and leaves no partial
+// file. The band where threads and their buffers no longer fit lies inside.
+class MemoryLimit : public testing::TestWithParam<bool> {};
+
+TEST_P(MemoryLimit, ConvertsOrSaysThereIsNotEnoughMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory takes the address space";
+#endif
+    TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    constexpr int kLines = 90000; // 4 MB: counted by several threads, written by the io thread
+    const std::string source = hostileinput::Repeat(kLine, kLines);
+    const std::string converted = hostileinput::Repeat(kLineUtf8, kLines);
+    WriteFile(folder / "gross.csv", source);
+    WriteFile(folder / "klein.csv", "\xE4\r\n");
+    const std::string notEnough = "Fehler 7: Nicht gen\xC3\xBCgend Speicher\n";
+    int converting = 0;
+    for (rlim_t kib = 8 * 1024; kib <= 40 * 1024; kib += 256) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        WriteFile(folder / "gross-utf8.csv", kOldTarget);
+        fs::remove(folder / "klein-utf8.csv");
+        ConverterRun run(folder, {"gross.csv", "klein.csv"},
+                         Start{.named = GetParam(), .limit = RLIMIT_AS, .limitTo = kib * 1024});
+        run.WaitAtMostAMinute();
+        ASSERT_EQ(run.signal, 0) << run.err;
+        ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << ": " << run.err;
+        if (run.status == 0) {
+            ++converting;
+            EXPECT_EQ(run.err, "");
+            EXPECT_TRUE(ReadFile(folder / "gross-utf8.csv") == converted);
+            EXPECT_EQ(ReadFile(folder / "klein-utf8.csv"), "\xC3\xA4\r\n");
+        } else {
+            ASSERT_FALSE(run.err.empty());
+            for (std::size_t at = 0; at < run.err.size();) {
+                const std::size_t end = run.err.find('\n', at) + 1;
+                EXPECT_TRUE(run.err.substr(at, end - at).ends_with(notEnough)) << run.err;
+                at = end;
+            }
+            const std::string target = ReadFile(folder / "gross-utf8.csv");
+            EXPECT_TRUE(target == kOldTarget || target == converted);
+        }
+        EXPECT_TRUE(ReadFile(folder / "gross.csv") == source);
+        const std::string listing = testfiles::Listing(folder);
+        EXPECT_TRUE(listing == "gross-utf8.csv\ngross.csv\nklein-utf8.csv\nklein.csv\n" ||
+                    listing == "gross-utf8.csv\ngross.csv\nklein.csv\n")
+            << listing;
+    }
+    EXPECT_GT(converting, 0) << "never enough memory to convert";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MemoryLimit, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Named" : "Unnamed");
+});
+
+// A path longer than the system takes in one call is refused as such, and
+// nothing is written beside it. The folders are made one inside the other,
+// as no single call could name the deepest.
+TEST(LongPath, IsRefusedAsTooLong)
+{
+    TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    const std::string level(200, 't');
+    int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string relative;
+    while (folder.string().size() + relative.size() < PATH_MAX) {
+        ASSERT_EQ(::mkdirat(at, level.c_str(), 0755), 0);
+        const int next = ::openat(at, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        ASSERT_GE(at = next, 0);
+        relative += level + "/";
+    }
+    const int file = ::openat(at, "kunden.csv", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "M\xFCller\r\n", 8), 8);
+    ::close(file);
+    WriteFile(folder / "klein.csv", "a");
+
+    ConverterRun run(folder, {relative + "kunden.csv", "klein.csv"});
+    run.Wait();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, (folder / "klein-utf8.csv").string() + "\n");
+    EXPECT_EQ(run.err, CannotConvert(folder / (relative + "kunden.csv")) +
+                           "Fehler 52: Der Pfad ist zu lang.\n");
+    // The deepest folder holds the source alone.
+    DIR* const deepest = ::fdopendir(at);
+    ASSERT_TRUE(deepest);
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(deepest))
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+            names.emplace_back(e->d_name);
+    ::closedir(deepest);
+    EXPECT_EQ(names, std::vector<std::string>{"kunden.csv"});
+}
+
+// --- Signals -------------------------------------------------------------
 
 // A large source and an old target, and the converter interrupted halfway.
 class Interrupt : public testing::Test {
@@ -327,8 +681,8 @@ protected:
     std::unique_ptr<ConverterRun> SignalHalfway(int sig, bool* unnamed = nullptr)
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
-            auto run =
-                std::make_unique<ConverterRun>(folder, std::vector<std::string>{"gross.csv"});
+            auto run = std::make_unique<ConverterRun>(folder, std::vector<std::string>{"gross.csv"},
+                                                      start);
             if (run->Pid() <= 0)
                 return nullptr;
             while (NewTargetOf(run->Pid(), folder, {source, target}).size <= 0) {
@@ -357,7 +711,7 @@ protected:
     // Afterwards a sound conversion succeeds.
     void ConvertSoundly()
     {
-        ConverterRun sound(folder, {"gross.csv"});
+        ConverterRun sound(folder, {"gross.csv"}, start);
         sound.Wait();
         EXPECT_EQ(sound.status, 0) << sound.err;
         EXPECT_TRUE(ReadFile(target) == hostileinput::Repeat(kLineUtf8, kBigLines));
@@ -368,25 +722,29 @@ protected:
     TempDir dir;
     fs::path folder, source, target;
     std::map<std::string, std::string> before;
+    Start start;
 };
 
-struct SignalCase {
-    const char* name;
-    int signal;
-};
-
-class Interrupted : public Interrupt, public testing::WithParamInterface<SignalCase> {};
+// Each signal that ends a run, with a new target without a name and with a
+// named one (as on a file system without unnamed files).
+class Interrupted : public Interrupt,
+                    public testing::WithParamInterface<std::tuple<testfiles::SignalCase, bool>> {};
 
 TEST_P(Interrupted, HalfwayLeavesTheOldTargetAndNoTemporaryFile)
 {
-    const int sig = GetParam().signal;
-    const auto run = SignalHalfway(sig);
+    const auto& [signal, named] = GetParam();
+    const int sig = signal.signal;
+    start.named = named;
+    bool unnamed = false;
+    const auto run = SignalHalfway(sig, &unnamed);
     ASSERT_TRUE(run) << "the conversion never was caught halfway";
+    EXPECT_EQ(unnamed, !named);
     EXPECT_EQ(run->status, 128 + sig) << run->err;
+    EXPECT_EQ(run->signal, 0);
     EXPECT_EQ(run->out, "");
     EXPECT_EQ(run->err, std::string("zeichenfluss-convert: Die Umwandlung wurde durch das "
                                     "Signal ") +
-                            GetParam().name +
+                            signal.name +
                             " abgebrochen. Es bleibt keine unvollst\xC3\xA4ndige Zieldatei "
                             "zur\xC3\xBC"
                             "ck.\n");
@@ -395,10 +753,12 @@ TEST_P(Interrupted, HalfwayLeavesTheOldTargetAndNoTemporaryFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Interrupted,
-                         testing::Values(SignalCase{"SIGINT", SIGINT},
-                                         SignalCase{"SIGTERM", SIGTERM},
-                                         SignalCase{"SIGHUP", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::Combine(testing::ValuesIn(testfiles::EndingSignals()),
+                                          testing::Bool()),
+                         [](const auto& info) {
+                             return testfiles::SignalRowName(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_Named" : "_Unnamed");
+                         });
 
 // No handler runs for SIGKILL: only a new target without a name is sure to
 // leave nothing behind.

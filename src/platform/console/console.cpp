@@ -1,5 +1,7 @@
 #include "platform/console/console.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -28,14 +30,15 @@ std::vector<std::filesystem::path> Arguments(int argc, char** argv)
     return args;
 }
 
-void UseUtf8Console() noexcept
+void SetUpConsole() noexcept
 {
 #ifdef _WIN32
     SetConsoleOutputCP(CP_UTF8);
 #endif
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
-void PrintText(std::FILE* stream, std::string_view text)
+std::error_code PrintText(std::FILE* stream, std::string_view text)
 {
 #ifdef _WIN32
     // Bytes written to a console are decoded by the C library or the
@@ -53,10 +56,17 @@ void PrintText(std::FILE* stream, std::string_view text)
         std::fflush(stream);
         DWORD written = 0;
         if (WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-            return;
+            return {};
     }
 #endif
-    std::fwrite(text.data(), 1, text.size(), stream);
+    errno = 0;
+    const bool out = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+                     std::fflush(stream) == 0 && !std::ferror(stream);
+    if (out)
+        return {};
+    const int err = errno != 0 ? errno : EIO;
+    std::clearerr(stream); // the next text is tried afresh
+    return {err, std::generic_category()};
 }
 
 std::string ConsoleText(const std::filesystem::path& path)

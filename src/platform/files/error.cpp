@@ -65,9 +65,9 @@ Error CurrentError() noexcept
         } catch (const std::bad_alloc&) {
             return mapped(errOutOfMemory);
         } catch (const std::filesystem::filesystem_error& e) {
-            return mapped(ErrorNumberFor(e.code(), e.path1()));
+            return SystemError(e.code(), e.path1());
         } catch (const std::system_error& e) {
-            return mapped(ErrorNumberFor(e.code()));
+            return SystemError(e.code());
         } catch (const std::exception& e) {
             return Error(errInternal, e.what());
         } catch (...) {
@@ -85,6 +85,10 @@ void Raise(int number)
 }
 
 namespace {
+
+constexpr const char* kFileTooLarge = "Die Datei ist zu groß.";
+constexpr const char* kPipeClosed = "Die lesende Seite der Pipe ist geschlossen.";
+constexpr const char* kNameTooLong = "Der Pfad oder ein Name darin ist zu lang.";
 
 // A missing file in an existing folder is "file not found", a missing
 // folder on the way "path not found".
@@ -131,6 +135,7 @@ int FromErrno(int err, const std::filesystem::path& path)
     case EFBIG:
         return errDiskFull;
     case EIO:
+    case EPIPE:
         return errDeviceIO;
     case ENXIO:
     case ENODEV:
@@ -172,6 +177,7 @@ int FromWin32(int err, const std::filesystem::path& path)
         return errPermissionDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
         return errDiskFull;
     case ERROR_NOT_READY:
     case ERROR_INVALID_DRIVE:
@@ -193,12 +199,46 @@ int FromWin32(int err, const std::filesystem::path& path)
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
     case ERROR_GEN_FAILURE:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
         return errDeviceIO;
     default:
         return errPathFileAccess;
     }
 }
 #endif
+
+// Where the classic number's standard text would mislead: a file over the
+// size the system allows is no full disk, a closed pipe no broken device,
+// and a name too long no wrong one.
+const char* OwnText(const std::error_code& ec)
+{
+#ifdef _WIN32
+    if (ec.category() == std::system_category()) {
+        switch (ec.value()) {
+        case ERROR_FILE_TOO_LARGE:
+            return kFileTooLarge;
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+            return kPipeClosed;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return kNameTooLong;
+        default:
+            return nullptr;
+        }
+    }
+#endif
+    switch (ec.value()) {
+    case EFBIG:
+        return kFileTooLarge;
+    case EPIPE:
+        return kPipeClosed;
+    case ENAMETOOLONG:
+        return kNameTooLong;
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -211,14 +251,21 @@ int ErrorNumberFor(const std::error_code& ec, const std::filesystem::path& path)
     return FromErrno(ec.value(), path);
 }
 
+Error SystemError(const std::error_code& ec, const std::filesystem::path& path)
+{
+    const int number = ErrorNumberFor(ec, path);
+    const char* own = OwnText(ec);
+    return Error(number, own ? std::string(own) : ErrorText(number));
+}
+
 void RaiseSystemError(const std::error_code& ec, const std::filesystem::path& path)
 {
-    Raise(ErrorNumberFor(ec, path));
+    throw SystemError(ec, path);
 }
 
 void RaiseErrno(int err, const std::filesystem::path& path)
 {
-    Raise(FromErrno(err, path));
+    throw SystemError(std::error_code(err, std::generic_category()), path);
 }
 
 } // namespace platform

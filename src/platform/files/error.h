@@ -58,7 +58,12 @@ Error CurrentError() noexcept;
 // where this mapping lives; `path` only tells "file" from "path" not found.
 int ErrorNumberFor(const std::error_code& ec, const std::filesystem::path& path = {});
 
-// Throws Error for an operating-system error (errno on POSIX).
+// The Error for an operating-system error: its mapped number with the
+// number's standard text, or a more fitting one (a file too large for the
+// system, a closed pipe, a path too long).
+Error SystemError(const std::error_code& ec, const std::filesystem::path& path = {});
+
+// Throws SystemError for an operating-system error (errno on POSIX).
 [[noreturn]] void RaiseSystemError(const std::error_code& ec,
                                    const std::filesystem::path& path = {});
 [[noreturn]] void RaiseErrno(int err, const std::filesystem::path& path = {});

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -480,7 +481,8 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
 }
 
 // The file's io thread, started on first use; none where the system has no
-// thread to give, and the file is then read and written on this one.
+// thread or no memory for it and its buffer to give, and the file is then
+// read and written on this one.
 IoThread* Io(OpenFile& f)
 {
     if (!f.io) {
@@ -489,6 +491,8 @@ IoThread* Io(OpenFile& f)
             f.io = std::make_unique<IoThread>();
             f.spare = std::move(spare);
         } catch (const std::system_error&) {
+            return nullptr;
+        } catch (const std::bad_alloc&) {
             return nullptr;
         }
     }
@@ -1013,9 +1017,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
     constexpr auto kPiece = static_cast<std::int64_t>(kBufferSize);
     std::atomic<std::int64_t> next{0}, total{0};
     std::atomic<int> error{0};
-    const auto work = [&] {
-        const Buffer buffer = NewBuffer();
-        std::uint8_t* const into = buffer.get() + kCarryRoom;
+    const auto work = [&](std::uint8_t* into) {
         for (;;) {
             const std::int64_t from = next.fetch_add(kPiece);
             if (from >= size || error.load() != 0)
@@ -1039,17 +1041,30 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
             total += static_cast<std::int64_t>(got);
         }
     };
+    // This thread reads whatever the helpers leave, so a helper without a
+    // buffer of its own just takes no piece.
+    const Buffer mine = NewBuffer();
+    const auto helper = [&] {
+        Buffer buffer;
+        try {
+            buffer = NewBuffer();
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        work(buffer.get() + kCarryRoom);
+    };
     std::vector<std::thread> helpers;
     {
         HoldInterrupts hold; // the interrupt signals stay with this thread
         try {
+            helpers.reserve(threads - 1);
             for (unsigned i = 1; i < threads; ++i)
-                helpers.emplace_back(work);
+                helpers.emplace_back(helper);
         } catch (const std::system_error&) {
-            // fewer threads, the same bytes
+        } catch (const std::bad_alloc&) { // either way: fewer threads, the same bytes
         }
     }
-    work();
+    work(mine.get() + kCarryRoom);
     for (auto& t : helpers)
         t.join();
     if (const int e = error.load())

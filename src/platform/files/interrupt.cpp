@@ -4,12 +4,14 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
 #include <stdlib.h>
 #else
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -31,17 +33,60 @@ struct Message {
     std::size_t size = 0;
 };
 
+struct Ending {
+    int signal;
+    const char* name;
+};
+
+// The signals that end the program, with the names its messages give them.
 #ifdef _WIN32
-constexpr std::array<std::pair<int, const char*>, 3> kSignals{
+constexpr std::array<Ending, 3> kNamed{
     {{SIGINT, "SIGINT"}, {SIGBREAK, "SIGBREAK"}, {SIGTERM, "SIGTERM"}}};
+constexpr int kRealTime = 0;
 #else
-constexpr std::array<std::pair<int, const char*>, 3> kSignals{
-    {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}};
+// Every signal whose default would end the program without a word, but
+// for SIGPIPE and SIGXFSZ (a failed write is reported like any other) and
+// for the faults of the program's own code.
+constexpr Ending kNamed[] = {
+    {SIGINT, "SIGINT"},       {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+    {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"},
+    {SIGPROF, "SIGPROF"},     {SIGXCPU, "SIGXCPU"},
+#ifdef SIGPOLL
+    {SIGPOLL, "SIGPOLL"},
 #endif
-std::array<Message, kSignals.size()> g_messages;
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+};
+// Real-time signals end a program too; named SIGRTMIN+n.
+#ifdef SIGRTMIN
+constexpr int kRealTime = 32;
+#else
+constexpr int kRealTime = 0;
+#endif
+#endif
+
+std::array<Message, std::size(kNamed) + kRealTime> g_messages;
+
+#ifndef _WIN32
+// The thread that set the handlers: the one that creates and removes the
+// temporary files and holds the signals meanwhile. Others pass a signal on.
+pthread_t g_main;
+#endif
 
 extern "C" void OnInterrupt(int sig)
 {
+#ifndef _WIN32
+    // A signal that a thread of a library got (one that does not hold it)
+    // waits for the main thread, so that it comes between two file steps.
+    if (!pthread_equal(pthread_self(), g_main)) {
+        pthread_kill(g_main, sig);
+        return;
+    }
+#endif
     if (g_haveTemp) {
 #ifdef _WIN32
         _wunlink(g_temp);
@@ -60,6 +105,37 @@ extern "C" void OnInterrupt(int sig)
     }
     _exit(128 + sig);
 }
+
+// Calls `each(signal, name)` for every signal that ends the program; the
+// names of real-time signals only when `named`.
+template <class Each> void ForEachEnding(bool named, Each each)
+{
+    for (const Ending& e : kNamed)
+        each(e.signal, e.name);
+#if !defined(_WIN32) && defined(SIGRTMIN)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig - SIGRTMIN < kRealTime; ++sig) {
+        char name[24] = {};
+        if (named)
+            std::snprintf(name, sizeof name, "SIGRTMIN+%d", sig - SIGRTMIN);
+        each(sig, static_cast<const char*>(name));
+    }
+#else
+    (void)named;
+#endif
+}
+
+#ifndef _WIN32
+const sigset_t& EndingSignals()
+{
+    static const sigset_t set = [] {
+        sigset_t s;
+        sigemptyset(&s);
+        ForEachEnding(false, [&](int sig, const char*) { sigaddset(&s, sig); });
+        return s;
+    }();
+    return set;
+}
+#endif
 
 } // namespace
 
@@ -84,35 +160,38 @@ void ClearPendingTemp() noexcept
 
 void EndOnInterrupt(std::string (*message)(std::string_view signalName))
 {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        const std::string text = message(kSignals[i].second);
-        Message& m = g_messages[i];
+    std::size_t i = 0;
+    ForEachEnding(true, [&](int sig, const char* name) {
+        const std::string text = message(name);
+        Message& m = g_messages[i++];
         m.size = std::min(text.size(), sizeof m.text);
         std::memcpy(m.text, text.data(), m.size);
-        m.signal = kSignals[i].first;
-    }
+        m.signal = sig;
+    });
 #ifdef _WIN32
-    for (const auto& s : kSignals)
-        std::signal(s.first, OnInterrupt);
+    for (const Ending& e : kNamed)
+        std::signal(e.signal, OnInterrupt);
 #else
+    g_main = pthread_self();
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    for (const auto& s : kSignals)
-        sigaddset(&sa.sa_mask, s.first); // one handler at a time
-    for (const auto& s : kSignals)
-        sigaction(s.first, &sa, nullptr);
+    sa.sa_mask = EndingSignals(); // one handler at a time
+    sa.sa_flags = SA_RESTART;     // for the threads that pass a signal on
+    ForEachEnding(false, [&](int sig, const char*) { sigaction(sig, &sa, nullptr); });
+    // A write past the size limit or into a closed pipe fails with EFBIG or
+    // EPIPE and is reported, instead of ending the program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 #endif
 }
 
 HoldInterrupts::HoldInterrupts() noexcept
 {
 #ifndef _WIN32
-    sigset_t block;
-    sigemptyset(&block);
-    for (const auto& s : kSignals)
-        sigaddset(&block, s.first);
-    held_ = pthread_sigmask(SIG_BLOCK, &block, &old_) == 0;
+    held_ = pthread_sigmask(SIG_BLOCK, &EndingSignals(), &old_) == 0;
 #endif
 }
 

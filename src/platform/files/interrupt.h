@@ -21,15 +21,21 @@ void SetPendingTemp(const std::filesystem::path& path) noexcept;
 // Forgets the temporary file: it is gone or has become the target.
 void ClearPendingTemp() noexcept;
 
-// For console programs: SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C and
-// Ctrl+Break) remove the pending temporary file, write
-// `message(signalName)` to standard error and end the process with status
-// 128 + the signal's number. The messages are formed here, once, since a
-// handler may not allocate.
+// For both programs, called early by the thread that writes the files: the
+// signals that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, the real-time
+// ones and the like; on Windows Ctrl+C, Ctrl+Break and SIGTERM) remove the
+// pending temporary file, write `message(signalName)` to standard error and
+// end the process with status 128 + the signal's number. A signal that
+// another thread gets is passed on to this one. SIGPIPE and SIGXFSZ are
+// ignored, so that a write into a closed pipe or past the file size limit
+// fails with EPIPE or EFBIG and is reported like any failed write. The
+// messages are formed here, once, since a handler may not allocate.
 void EndOnInterrupt(std::string (*message)(std::string_view signalName));
 
-// While one lives, the signals of EndOnInterrupt wait: a file is created or
-// renamed and remembered or forgotten in one step. Does nothing on Windows.
+// While one lives, the signals of EndOnInterrupt wait on this thread: a file
+// is created or renamed and remembered or forgotten in one step; a thread
+// started meanwhile holds them for good. Does nothing on Windows.
 class HoldInterrupts {
 public:
     HoldInterrupts() noexcept;

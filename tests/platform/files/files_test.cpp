@@ -876,8 +876,70 @@ INSTANTIATE_TEST_SUITE_P(
                     Mapping{"NoSpace", ENOSPC, 61}, Mapping{"TooBig", EFBIG, 61},
                     Mapping{"Io", EIO, 57}, Mapping{"NoDevice", ENXIO, 68},
                     Mapping{"NoMedium", ENOMEDIUM, 68}, Mapping{"TooManyOpen", EMFILE, 67},
-                    Mapping{"Busy", EBUSY, 75}),
+                    Mapping{"Busy", EBUSY, 75}, Mapping{"PipeClosed", EPIPE, 57}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
+
+struct Worded {
+    const char* name;
+    std::error_code ec;
+    int number;
+    const char* text;
+};
+
+class WordsSystemErrors : public testing::TestWithParam<Worded> {};
+
+// The texts that say more than the number's standard text, and one that
+// keeps it; the same through RaiseErrno and from a caught system error.
+TEST_P(WordsSystemErrors, WithATextThatFitsTheCause)
+{
+    const Worded& w = GetParam();
+    try {
+        if (w.ec.category() == std::generic_category())
+            platform::RaiseErrno(w.ec.value());
+        platform::RaiseSystemError(w.ec);
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.Number(), w.number);
+        EXPECT_EQ(e.Description(), w.text);
+    }
+    try {
+        throw std::system_error(w.ec);
+    } catch (...) {
+        const platform::Error e = platform::CurrentError();
+        EXPECT_EQ(e.Number(), w.number);
+        EXPECT_EQ(e.Description(), w.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WordsSystemErrors,
+    testing::Values(
+#ifdef _WIN32
+        Worded{"FileTooLarge",
+               {ERROR_FILE_TOO_LARGE, std::system_category()},
+               61,
+               "Die Datei ist zu gro\xC3\x9F."},
+        Worded{"BrokenPipe",
+               {ERROR_BROKEN_PIPE, std::system_category()},
+               57,
+               "Die lesende Seite der Pipe ist geschlossen."},
+        Worded{
+            "DiskFull", {ERROR_DISK_FULL, std::system_category()}, 61, "Datentr\xC3\xA4ger voll"},
+#endif
+        Worded{
+            "FileTooLarge", {EFBIG, std::generic_category()}, 61, "Die Datei ist zu gro\xC3\x9F."},
+        Worded{"PipeClosed",
+               {EPIPE, std::generic_category()},
+               57,
+               "Die lesende Seite der Pipe ist geschlossen."},
+        Worded{"NameTooLong",
+               {ENAMETOOLONG, std::generic_category()},
+               52,
+               "Der Pfad oder ein Name darin ist zu lang."},
+        Worded{"NoSpace", {ENOSPC, std::generic_category()}, 61, "Datentr\xC3\xA4ger voll"}),
+    [](const auto& info) {
+        return std::string(info.param.name) +
+               (info.param.ec.category() == std::generic_category() ? "Errno" : "Win32");
+    });
 
 } // namespace

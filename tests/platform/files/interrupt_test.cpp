@@ -3,12 +3,19 @@
 
 #include "platform/files/interrupt.h"
 
+#include "endingsignals.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,10 +63,7 @@ std::string Message(std::string_view signalName)
     return "abgebrochen durch " + std::string(signalName) + "\n";
 }
 
-struct SignalCase {
-    const char* name;
-    int signal;
-};
+using testfiles::SignalCase;
 
 class EndOnInterrupt : public testing::TestWithParam<SignalCase> {};
 
@@ -81,11 +85,8 @@ TEST_P(EndOnInterrupt, RemovesThePendingTempAndEndsWith128PlusTheSignal)
     EXPECT_EQ(testfiles::Listing(dir.path()), "bleibt.csv\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EndOnInterrupt,
-                         testing::Values(SignalCase{"SIGINT", SIGINT},
-                                         SignalCase{"SIGTERM", SIGTERM},
-                                         SignalCase{"SIGHUP", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EndOnInterrupt, testing::ValuesIn(testfiles::EndingSignals()),
+                         [](const auto& info) { return testfiles::SignalRowName(info.param); });
 
 TEST(Interrupt, ForgetsAClearedTemp)
 {
@@ -116,6 +117,57 @@ TEST(Interrupt, WaitsWhileHeld)
     EXPECT_EQ(e.status, 128 + SIGINT);
     EXPECT_EQ(e.err, "abgebrochen durch SIGINT\n");
     EXPECT_EQ(testfiles::Listing(dir.path()), "danach\n");
+}
+
+// A library's thread that does not hold the signals may get one meant for
+// the process: it waits for the main thread all the same.
+TEST(Interrupt, WaitsWhileHeldWhicheverThreadGetsTheSignal)
+{
+    TempDir dir;
+    const Ending e = RunChild([&] {
+        platform::EndOnInterrupt(Message);
+        std::atomic<bool> go{false};
+        std::thread other([&] {
+            while (!go)
+                std::this_thread::yield();
+            std::raise(SIGTERM); // to this thread
+        });
+        {
+            platform::HoldInterrupts hold;
+            go = true;
+            other.join();
+            WriteFile(dir / "danach", "x"); // still runs
+        }
+        WriteFile(dir / "zu-spaet", "x"); // never runs
+    });
+    EXPECT_EQ(e.status, 128 + SIGTERM);
+    EXPECT_EQ(e.err, "abgebrochen durch SIGTERM\n");
+    EXPECT_EQ(testfiles::Listing(dir.path()), "danach\n");
+}
+
+// A write into a closed pipe or past the file size limit fails with its
+// error, to be reported; the program goes on.
+TEST(Interrupt, LetsWritesIntoAClosedPipeAndPastTheSizeLimitFail)
+{
+    TempDir dir;
+    const Ending e = RunChild([&] {
+        platform::EndOnInterrupt(Message);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            _exit(10);
+        ::close(fds[0]);
+        if (::write(fds[1], "x", 1) != -1 || errno != EPIPE)
+            _exit(11);
+        const rlimit small{4, 4};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+            _exit(12);
+        const int fd = ::open((dir / "gross").c_str(), O_WRONLY | O_CREAT, 0644);
+        if (::write(fd, "abcdef", 6) != 4 || ::write(fd, "gh", 2) != -1 || errno != EFBIG)
+            _exit(13);
+        _exit(0);
+    });
+    EXPECT_EQ(e.status, 0) << "10 no pipe, 11 pipe, 12 no limit, 13 size limit";
+    EXPECT_EQ(e.err, "");
 }
 
 } // namespace

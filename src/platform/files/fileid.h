@@ -1,0 +1,32 @@
+#pragma once
+
+// Which file a name leads to, as the file system tells files apart, and
+// whether a path is short enough for the system to take.
+
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+// A file's identity: its device (on Windows its volume) and its number
+// there. Two names with the same identity lead to the same file, however
+// they are spelt (letter case on a file system that ignores it, links,
+// "..").
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+
+    auto operator<=>(const FileId&) const = default;
+};
+
+// The identity of the file `path` leads to (links followed); nothing when
+// there is none or it cannot be asked for. Throws nothing.
+std::optional<FileId> FileIdOf(const std::filesystem::path& path) noexcept;
+
+// False when the whole of `path` is longer than the system takes in one
+// call (PATH_MAX); Windows gives its own error for a path too long.
+bool PathFits(const std::filesystem::path& path) noexcept;
+
+} // namespace platform
