@@ -1,7 +1,7 @@
 #pragma once
 
-// Which file a name leads to, as the file system tells files apart, and
-// whether a path is short enough for the system to take.
+// Which file a name leads to, as the file system tells files apart, whether
+// it changed, and whether a path is short enough for the system to take.
 
 #include <compare>
 #include <cstdint>
@@ -20,6 +20,24 @@ struct FileId {
 
     auto operator<=>(const FileId&) const = default;
 };
+
+// What tells whether a file changed between two looks at it: which file it
+// is, its length and the time it was last written.
+struct FileStamp {
+    FileId id;
+    std::int64_t length = 0;
+    std::int64_t written = 0; // in the system's own unit
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file `path` leads to (links followed). Throws
+// platform::Error: 53, 76, 70...
+FileStamp StampOf(const std::filesystem::path& path);
+
+// The stamp of the open file `fd`, a descriptor of the C library. Throws
+// platform::Error: 57...
+FileStamp StampOfDescriptor(int fd);
 
 // The identity of the file `path` leads to (links followed); nothing when
 // there is none or it cannot be asked for. Throws nothing.

@@ -1203,77 +1203,9 @@ std::int64_t FileLength(const fs::path& path)
     return static_cast<std::int64_t>(len);
 }
 
-namespace {
-
-#ifdef _WIN32
-bool StampOfHandle(HANDLE file, FileStamp& stamp)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info))
-        return false;
-    stamp.device = info.dwVolumeSerialNumber;
-    stamp.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    stamp.length =
-        static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
-    stamp.written =
-        static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                  info.ftLastWriteTime.dwLowDateTime);
-    return true;
-}
-#else
-FileStamp StampOfStat(const struct stat& st)
-{
-    FileStamp stamp;
-    stamp.device = static_cast<std::uint64_t>(st.st_dev);
-    stamp.file = static_cast<std::uint64_t>(st.st_ino);
-    stamp.length = static_cast<std::int64_t>(st.st_size);
-    stamp.written = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return stamp;
-}
-#endif
-
-} // namespace
-
-FileStamp StampOf(const fs::path& path)
-{
-    FileStamp stamp;
-#ifdef _WIN32
-    // No access asked for: only the file's information is read.
-    const HANDLE file =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        RaiseSystemError(std::error_code(static_cast<int>(GetLastError()), std::system_category()),
-                         path);
-    const bool ok = StampOfHandle(file, stamp);
-    const DWORD err = GetLastError();
-    CloseHandle(file);
-    if (!ok)
-        RaiseSystemError(std::error_code(static_cast<int>(err), std::system_category()), path);
-#else
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        RaiseErrno(errno, path);
-    stamp = StampOfStat(st);
-#endif
-    return stamp;
-}
-
 FileStamp StampOf(Handle h)
 {
-    const OpenFile& f = Get(h);
-    FileStamp stamp;
-#ifdef _WIN32
-    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(f.fd));
-    if (file == INVALID_HANDLE_VALUE || !StampOfHandle(file, stamp))
-        Raise(errDeviceIO);
-#else
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0)
-        RaiseErrno(errno, f.path);
-    stamp = StampOfStat(st);
-#endif
-    return stamp;
+    return StampOfDescriptor(Get(h).fd);
 }
 
 fs::path DirLookup(const fs::path& path)

@@ -7,6 +7,7 @@
 
 #include "platform/files/codepage.h"
 #include "platform/files/error.h"
+#include "platform/files/fileid.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -134,21 +135,6 @@ std::int64_t LengthOf(Handle h);
 
 // Length of the named file in bytes. Throws: 53, 76, 70...
 std::int64_t FileLength(const std::filesystem::path& path);
-
-// What tells whether a file changed between two looks at it: which file it
-// is (device and inode; volume and file index on Windows), its length and
-// the time it was last written.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t file = 0;
-    std::int64_t length = 0;
-    std::int64_t written = 0; // in the system's own unit
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-// The stamp of the named file, links followed. Throws: 53, 76, 70...
-FileStamp StampOf(const std::filesystem::path& path);
 
 // The stamp of the open file `h`. Throws: 52, 57.
 FileStamp StampOf(Handle h);
