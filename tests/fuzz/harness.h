@@ -69,7 +69,7 @@ inline void WriteAll(const fs::path& p, std::string_view bytes)
         Fault("cannot write the source");
 }
 
-inline std::string ReadAll(const fs::path& p)
+ZF_UNTRACED inline std::string ReadAll(const fs::path& p)
 {
     std::string bytes;
     std::FILE* f = std::fopen(p.c_str(), "rb");
@@ -82,18 +82,20 @@ inline std::string ReadAll(const fs::path& p)
     return bytes;
 }
 
-inline void CheckRules(std::string_view t)
+ZF_UNTRACED inline void CheckRules(std::string_view t)
 {
     if (!ValidUtf8(t))
         Fault("the target is not valid UTF-8");
     if (t.starts_with("\xEF\xBB\xBF"))
         Fault("the target starts with a byte-order mark");
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'))
+        if (t[i] != '\r')
+            continue;
+        if (i + 1 == t.size() || t[i + 1] != '\n')
             Fault("a CR in the target is not followed by LF");
+        if (i == 0 || (i >= 2 && t[i - 2] == '\r' && t[i - 1] == '\n'))
+            Fault("the target holds an empty line");
     }
-    if (t.starts_with("\r\n") || t.find("\r\n\r\n") != std::string_view::npos)
-        Fault("the target holds an empty line");
     if (!t.empty() && !t.ends_with("\r\n"))
         Fault("the target's last line has no CR LF");
 }

@@ -10,6 +10,15 @@
 #include <string>
 #include <string_view>
 
+// The models and checks run over every byte of sources of several MiB; the
+// fuzzer's tracing of their comparisons would take most of the time and
+// tells nothing about the code under test.
+#ifdef __clang__
+#define ZF_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define ZF_UNTRACED
+#endif
+
 namespace fuzz {
 
 // Windows-1252 from 80 to 9F; the undefined bytes keep their own value.
@@ -18,20 +27,6 @@ inline constexpr char32_t kHigh[32] = {
     0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178,
 };
-
-inline void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 inline char32_t DecodeWindows1252(std::uint8_t b)
 {
@@ -43,8 +38,12 @@ inline char32_t DecodeWindows1252(std::uint8_t b)
 // as UTF-8 and CR LF.
 class TargetModel {
 public:
-    void Feed(std::span<const std::uint8_t> source)
+    ZF_UNTRACED void Feed(std::span<const std::uint8_t> source)
     {
+        // Three bytes at most for each byte: a form, or CR LF for a CR.
+        std::size_t at = target_.size();
+        target_.resize(at + 3 * source.size());
+        char* const out = target_.data();
         for (const std::uint8_t b : source) {
             if (afterCr_) {
                 afterCr_ = false;
@@ -52,12 +51,27 @@ public:
                     continue;
             }
             if (b == '\r') {
-                EndLine();
+                if (at > lineStart_) {
+                    out[at++] = '\r';
+                    out[at++] = '\n';
+                }
+                lineStart_ = at;
                 afterCr_ = true;
                 continue;
             }
-            AppendUtf8(target_, DecodeWindows1252(b));
+            const char32_t c = DecodeWindows1252(b);
+            if (c < 0x80) {
+                out[at++] = static_cast<char>(c);
+            } else if (c < 0x800) {
+                out[at++] = static_cast<char>(0xC0 | (c >> 6));
+                out[at++] = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                out[at++] = static_cast<char>(0xE0 | (c >> 12));
+                out[at++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out[at++] = static_cast<char>(0x80 | (c & 0x3F));
+            }
         }
+        target_.resize(at);
     }
 
     // Where the form of the next source byte goes in the target.
@@ -92,7 +106,7 @@ inline std::string Model(const std::uint8_t* data, std::size_t size)
 
 // Well-formed UTF-8 (RFC 3629): no overlong form, no surrogate, nothing
 // above U+10FFFF, nothing cut off.
-inline bool ValidUtf8(std::string_view s)
+ZF_UNTRACED inline bool ValidUtf8(std::string_view s)
 {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -129,13 +143,13 @@ inline bool ValidUtf8(std::string_view s)
 // A source counts as UTF-8 already when it starts with the byte-order mark,
 // or when it is well-formed UTF-8 with at least one byte above 7F (which
 // then belongs to a multi-byte sequence).
-inline bool LooksLikeUtf8Model(std::string_view source)
+ZF_UNTRACED inline bool LooksLikeUtf8Model(std::string_view source)
 {
     if (source.starts_with("\xEF\xBB\xBF"))
         return true;
     bool multiByte = false;
     for (const char c : source)
-        multiByte = multiByte || static_cast<unsigned char>(c) >= 0x80;
+        multiByte |= static_cast<unsigned char>(c) >= 0x80;
     return multiByte && ValidUtf8(source);
 }
 
