@@ -5,6 +5,7 @@
 // target's rules.
 
 #include "conversion/fileconverter.h"
+#include "conversion/utf8check.h"
 #include "platform/files/error.h"
 #include "platform/files/files.h"
 
@@ -135,6 +136,24 @@ inline fs::path CheckConversion(std::string_view source)
         Fault("the target differs from the model of the conversion");
     }
     return path;
+}
+
+// The check for sources that are UTF-8 already must agree with its model.
+inline void CheckUtf8Check(const fs::path& path, std::string_view source)
+{
+    bool utf8 = false;
+    try {
+        utf8 = modToUTF8::LooksLikeUTF8(path);
+    } catch (const platform::Error& e) {
+        std::fprintf(stderr, "%s: Fehler %d: %s\n", program_invocation_short_name, e.Number(),
+                     e.what());
+        Fault("the UTF-8 check of a readable source failed");
+    }
+    if (utf8 != LooksLikeUtf8Model(source))
+        Fault(utf8 ? "the UTF-8 check takes a source for UTF-8 that is not"
+                   : "the UTF-8 check misses a source that is UTF-8");
+    if (platform::OpenHandleCount() != 0)
+        Fault("the UTF-8 check left files open");
 }
 
 } // namespace fuzz

@@ -38,7 +38,6 @@
 #include "harness.h"
 
 #include "conversion/linecounter.h"
-#include "conversion/utf8check.h"
 #include "platform/files/error.h"
 #include "platform/files/files.h"
 
@@ -312,17 +311,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (source.size() + kBufferSize >= split && source.size() <= split + kBufferSize)
         CheckCount(path, modToUTF8::CountAutomatic, source.size() < split ? pairs : crs);
 
-    bool utf8 = false;
-    try {
-        utf8 = modToUTF8::LooksLikeUTF8(path);
-    } catch (const platform::Error& e) {
-        std::fprintf(stderr, "seams_fuzz: Fehler %d: %s\n", e.Number(), e.what());
-        fuzz::Fault("the UTF-8 check of a readable source failed");
-    }
-    if (utf8 != fuzz::LooksLikeUtf8Model(source))
-        fuzz::Fault(utf8 ? "the UTF-8 check takes a source for UTF-8 that is not"
-                         : "the UTF-8 check misses a source that is UTF-8");
+    fuzz::CheckUtf8Check(path, source);
     if (platform::OpenHandleCount() != 0)
-        fuzz::Fault("the count or the UTF-8 check left files open");
+        fuzz::Fault("the count left files open");
     return 0;
 }
