@@ -72,13 +72,15 @@ inline void WriteAll(const fs::path& p, std::string_view bytes)
 
 ZF_UNTRACED inline std::string ReadAll(const fs::path& p)
 {
-    std::string bytes;
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
     std::FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f)
+    if (ec || !f)
         Fault("cannot read back a file");
-    char chunk[64 * 1024];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-        bytes.append(chunk, got);
+    std::string bytes(size + 1, '\0'); // one more, to see the end
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    if (std::ferror(f) || bytes.size() != size)
+        Fault("cannot read back a file");
     std::fclose(f);
     return bytes;
 }
