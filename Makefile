@@ -73,15 +73,21 @@ test-windows: deps
 package: build
 	cd $(BUILD) && cpack
 
-# The fuzzer works on a copy of the seed corpus, which stays as committed;
-# inputs that break the conversion land in $(FUZZ)/artifacts/.
+# Each fuzzer works on a copy of its seed corpus, which stays as committed;
+# inputs that break the conversion land in $(FUZZ)/artifacts/. convert_fuzz
+# takes random bytes as the source; seams_fuzz small programs that expand
+# into sources of up to 2 MiB (see tests/fuzz/seams_fuzz.cpp).
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build $(FUZZ) -j $(JOBS) --target convert_fuzz
-	rm -rf $(FUZZ)/corpus && mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
+	cmake --build $(FUZZ) -j $(JOBS) --target convert_fuzz seams_fuzz
+	rm -rf $(FUZZ)/corpus $(FUZZ)/seams-corpus
+	mkdir -p $(FUZZ)/corpus $(FUZZ)/seams-corpus $(FUZZ)/artifacts
 	cp tests/fuzz/corpus/* $(FUZZ)/corpus/
+	cp tests/fuzz/seams-corpus/* $(FUZZ)/seams-corpus/
 	$(FUZZ)/bin/convert_fuzz -max_total_time=$(FUZZ_TIME) -max_len=20000 -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/corpus
+	$(FUZZ)/bin/seams_fuzz -max_total_time=$(FUZZ_TIME) -max_len=512 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/seams-corpus
 
 bench: build
 	bench/run-bench.sh $(BUILD)

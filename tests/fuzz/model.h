@@ -1,0 +1,156 @@
+#pragma once
+
+// Small models, written here on their own, of what the fuzz targets check:
+// the conversion, well-formed UTF-8 and the check for sources that are
+// UTF-8 already.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The models and checks run over every byte of sources of several MiB; the
+// fuzzer's tracing of their comparisons would take most of the time and
+// tells nothing about the code under test.
+#ifdef __clang__
+#define ZF_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define ZF_UNTRACED
+#endif
+
+namespace fuzz {
+
+// Windows-1252 from 80 to 9F; the undefined bytes keep their own value.
+inline constexpr char32_t kHigh[32] = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178,
+};
+
+inline char32_t DecodeWindows1252(std::uint8_t b)
+{
+    return b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t{b};
+}
+
+// The conversion, fed the source in any slices: lines end at CR or CR LF, a
+// lone LF is a character; empty lines vanish, every other line is written
+// as UTF-8 and CR LF.
+class TargetModel {
+public:
+    ZF_UNTRACED void Feed(std::span<const std::uint8_t> source)
+    {
+        // Three bytes at most for each byte: a form, or CR LF for a CR.
+        std::size_t at = target_.size();
+        target_.resize(at + 3 * source.size());
+        char* const out = target_.data();
+        for (const std::uint8_t b : source) {
+            if (afterCr_) {
+                afterCr_ = false;
+                if (b == '\n')
+                    continue;
+            }
+            if (b == '\r') {
+                if (at > lineStart_) {
+                    out[at++] = '\r';
+                    out[at++] = '\n';
+                }
+                lineStart_ = at;
+                afterCr_ = true;
+                continue;
+            }
+            const char32_t c = DecodeWindows1252(b);
+            if (c < 0x80) {
+                out[at++] = static_cast<char>(c);
+            } else if (c < 0x800) {
+                out[at++] = static_cast<char>(0xC0 | (c >> 6));
+                out[at++] = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                out[at++] = static_cast<char>(0xE0 | (c >> 12));
+                out[at++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                out[at++] = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        target_.resize(at);
+    }
+
+    // Where the form of the next source byte goes in the target.
+    std::size_t Position() const { return target_.size(); }
+
+    // The target of the source fed so far.
+    std::string Finish()
+    {
+        EndLine();
+        return std::move(target_);
+    }
+
+private:
+    void EndLine()
+    {
+        if (target_.size() > lineStart_)
+            target_ += "\r\n";
+        lineStart_ = target_.size();
+    }
+
+    std::string target_;
+    std::size_t lineStart_ = 0;
+    bool afterCr_ = false;
+};
+
+inline std::string Model(const std::uint8_t* data, std::size_t size)
+{
+    TargetModel model;
+    model.Feed({data, size});
+    return model.Finish();
+}
+
+// Well-formed UTF-8 (RFC 3629): no overlong form, no surrogate, nothing
+// above U+10FFFF, nothing cut off.
+ZF_UNTRACED inline bool ValidUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        char32_t c = 0, min = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            n = 1, c = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            n = 2, c = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            n = 3, c = b & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false; // cut off at the end
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// A source counts as UTF-8 already when it starts with the byte-order mark,
+// or when it is well-formed UTF-8 with at least one byte above 7F (which
+// then belongs to a multi-byte sequence).
+ZF_UNTRACED inline bool LooksLikeUtf8Model(std::string_view source)
+{
+    if (source.starts_with("\xEF\xBB\xBF"))
+        return true;
+    bool multiByte = false;
+    for (const char c : source)
+        multiByte |= static_cast<unsigned char>(c) >= 0x80;
+    return multiByte && ValidUtf8(source);
+}
+
+} // namespace fuzz
