@@ -37,8 +37,11 @@ foreach(object IN LISTS OBJECTS)
         string(FIND "${name}" "${NAMESPACE}::" at)
         if(at EQUAL 0)
             math(EXPR own "${own} + 1")
-        elseif(name MATCHES "^DW\\.ref\\.__gxx_personality")
-            # Data, not code: the address of the C++ runtime's unwinding routine.
+        elseif(name MATCHES "^DW\\.ref\\.__gxx_personality" OR
+               (type STREQUAL "V" AND name MATCHES "^typeinfo (name )?for "))
+            # Data, not code, alike from every file: the address of the C++
+            # runtime's unwinding routine; type descriptions that clang's
+            # -fsanitize=function emits for each function's type.
         else()
             list(APPEND shared "  ${type} ${name}")
         endif()
