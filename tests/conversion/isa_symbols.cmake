@@ -5,7 +5,14 @@
 # every caller, and if it keeps this one, code for that instruction set runs
 # on processors without it.
 #
-#   cmake -DNM=nm -DNAMESPACE=modToUTF8::encode::avx2 -DOBJECTS="a.o;b.o" -P isa_symbols.cmake
+#   cmake -DNM=nm -DNAMESPACE=modToUTF8::encode::avx2 -DOBJECTS="a.o;b.o"
+#         [-DCOMPILE_COMMANDS=build/compile_commands.json] -P isa_symbols.cmake
+#
+# With COMPILE_COMMANDS, every object the build compiles with an
+# instruction-set flag must be among OBJECTS: a file given such a flag of
+# its own, outside the library of objects that is checked, fails too.
+
+cmake_minimum_required(VERSION 3.25)
 
 foreach(var NM NAMESPACE OBJECTS)
     if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
@@ -14,7 +21,36 @@ foreach(var NM NAMESPACE OBJECTS)
 endforeach()
 
 set(failed FALSE)
+set(checked "")
 foreach(object IN LISTS OBJECTS)
+    cmake_path(NORMAL_PATH object)
+    list(APPEND checked "${object}")
+endforeach()
+if(DEFINED COMPILE_COMMANDS AND EXISTS "${COMPILE_COMMANDS}") # not with every generator
+    file(READ "${COMPILE_COMMANDS}" commands)
+    string(JSON count LENGTH "${commands}")
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+        string(JSON command GET "${commands}" ${i} command)
+        if(NOT command MATCHES
+           "(^| )(-m(avx|sse3|ssse3|sse4|popcnt|bmi|lzcnt|fma|f16c|aes|pclmul|sha|arch=)|/arch:)")
+            continue()
+        endif()
+        string(JSON folder GET "${commands}" ${i} directory)
+        string(JSON source GET "${commands}" ${i} file)
+        if(command MATCHES " (-o |[-/]Fo)([^ ]+)")
+            cmake_path(ABSOLUTE_PATH CMAKE_MATCH_2 BASE_DIRECTORY "${folder}" NORMALIZE
+                       OUTPUT_VARIABLE object)
+            if(NOT object IN_LIST checked)
+                message(SEND_ERROR "${source} is compiled for an instruction set, "
+                                   "but its object ${object} is not checked here")
+                set(failed TRUE)
+            endif()
+        endif()
+    endforeach()
+endif()
+
+foreach(object IN LISTS checked)
     execute_process(COMMAND "${NM}" -C --defined-only "${object}"
                     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
     if(NOT status EQUAL 0)

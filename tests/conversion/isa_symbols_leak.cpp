@@ -1,5 +1,5 @@
-// An object as the check of instruction-set objects must refuse it: built
-// for AVX2, it emits an inline function of a namespace other files share.
+// An object as the check of instruction-set objects must refuse it: it
+// emits an inline function of a namespace other files share.
 
 #include <bit>
 
