@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Qt-free tests on an emulated Core 2, which has SSE2 and SSSE3 but no
 # SSE4, AVX or AVX2: qemu-user stops a program with SIGILL at POPCNT, SSE4
-# and 256-bit AVX2 instructions there, as such a processor would. Code built
+# and 256-bit AVX2 instructions there, as such a processor would (qemu 7.2
+# lets the 128-bit VEX forms of SSE2 instructions pass). Code built
 # for AVX2 that leaks to callers elsewhere (a weak std::popcount kept from
 # the AVX2 file) fails here; the encoder must pick SSE2, and the tests that
 # compare each encoder with the plain path must leave out AVX2.
