@@ -3,6 +3,7 @@
 
 BUILD      := build
 SANITIZE   := build-sanitize
+OLDCPU     := build-oldcpu
 FUZZ       := build-fuzz
 WINDOWS    := build-windows
 FUZZ_TIME  ?= 60
@@ -13,11 +14,11 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
             time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
             clang libclang-rt-14-dev \
-            g++-mingw-w64-x86-64-posix googletest wine64 bsdutils bindfs fuse3
+            g++-mingw-w64-x86-64-posix googletest wine64 bsdutils bindfs fuse3 qemu-user
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize test-windows fuzz bench package clean
+.PHONY: all deps configure build run test test-sanitize test-oldcpu test-windows fuzz bench package clean
 
 all: build
 
@@ -51,6 +52,16 @@ test-sanitize: deps
 	cmake --preset sanitize
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+# The Qt-free tests on an emulated Core 2 (SSE2, SSSE3; no SSE4, AVX, AVX2),
+# of the release build and of a debug build without sanitizers, whose
+# helpers stay out of line: nothing built for AVX2 may run there, and the
+# encoder must pick SSE2 (tests/oldcpu/run-oldcpu.sh).
+test-oldcpu: build
+	cmake --preset oldcpu
+	cmake --build $(OLDCPU) -j $(JOBS)
+	ctest --test-dir $(OLDCPU) --output-on-failure -R '^InstructionSetObjects\.'
+	tests/oldcpu/run-oldcpu.sh $(JOBS) $(BUILD) $(OLDCPU)
 
 # The Qt-free libraries, the command-line converter and their tests built for
 # 64-bit Windows with MinGW-w64 and run under Wine, in the build's own Wine
@@ -93,4 +104,4 @@ bench: build
 	bench/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(FUZZ) $(WINDOWS)
+	rm -rf $(BUILD) $(SANITIZE) $(OLDCPU) $(FUZZ) $(WINDOWS)

@@ -103,7 +103,7 @@ Choice Choose()
     c.ansi.push_back({"sse2", encode::EncodeAnsiSse2});
     c.u16 = encode::EncodeU16Sse2;
     if (latin1 && platform::HasAvx2())
-        c.ansi.push_back({"avx2", encode::EncodeAnsiAvx2});
+        c.ansi.push_back({"avx2", encode::avx2::EncodeAnsi});
 #elif defined(ZF_ENCODE_NEON)
     if (latin1)
         c.ansi.push_back({"neon", encode::EncodeAnsiNeon});

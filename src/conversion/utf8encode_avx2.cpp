@@ -7,18 +7,46 @@
 // a few bytes in 80-9F cut the pairs, and a block full of them is done in
 // halves of sixteen: their forms are looked up in registers, every byte is
 // spread to a slot of three and the slots are packed.
-// Only the code's own plain arrays are used here (see AnsiTables).
+// Only the code's own plain arrays and helpers are used here, nothing the
+// linker could share with other files (see AnsiTables): a check on the
+// object's symbols holds it to that (tests/conversion/isa_symbols.cmake).
 
 #include "conversion/utf8encode_routines.h"
 
-#include <bit>
 #include <cstring>
 
 #include <immintrin.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
-namespace modToUTF8::encode {
+namespace modToUTF8::encode::avx2 {
 
 namespace {
+
+// Bit counts of its own: std::popcount and std::countr_zero are templates
+// that other files emit too, and a debug build's copy from here could be
+// the one the linker keeps for all of them.
+inline int Ones(std::uint64_t v) noexcept
+{
+#if defined(_MSC_VER) && !defined(__clang__)
+    return static_cast<int>(__popcnt64(v));
+#else
+    return __builtin_popcountll(v);
+#endif
+}
+
+// The number of zeros below the lowest one of `v` (not 0).
+inline int LowZeros(std::uint64_t v) noexcept
+{
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long at;
+    _BitScanForward64(&at, v);
+    return static_cast<int>(at);
+#else
+    return __builtin_ctzll(v);
+#endif
+}
 
 struct alignas(16) Shuffle {
     std::uint8_t index[16];
@@ -184,7 +212,7 @@ inline unsigned C1(__m256i v) noexcept
 inline std::size_t PairsLength(unsigned high, unsigned k) noexcept
 {
     const auto below = (std::uint64_t{1} << k) - 1;
-    return k + static_cast<unsigned>(std::popcount(high & below));
+    return k + static_cast<unsigned>(Ones(high & below));
 }
 
 // Blocks with more bytes in 80-9F than this go to the table look-ups in
@@ -264,7 +292,7 @@ inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
     unsigned c1 = C1(v);
     if (c1 == 0)
         return out + PairsLength(high, avail);
-    if (std::popcount(c1) > kFewC1)
+    if (Ones(c1) > kFewC1)
         return Halves(t, v, high, out) - (32 - avail); // the zeros taken back
     // The pairs are right up to the first byte in 80-9F; that byte comes
     // from the table, and the bytes behind it are moved down and paired anew.
@@ -275,7 +303,7 @@ inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
     };
     unsigned from = 0;
     for (;;) {
-        const auto k = static_cast<unsigned>(std::countr_zero(c1));
+        const auto k = static_cast<unsigned>(LowZeros(c1));
         out = Put(t, p[k], out + PairsLength(highFrom(from), k - from));
         from = k + 1;
         c1 &= c1 - 1;
@@ -357,7 +385,7 @@ inline std::uint8_t* Walk(const AnsiTables& t, const Source& src, const std::uin
             m0 = m1;
             m1 = 0;
         }
-        const std::uint8_t* high = c + std::countr_zero(m0);
+        const std::uint8_t* high = c + LowZeros(m0);
         m0 &= m0 - 1;
         out = Put(t, *high, Run(src, run, high, out));
         run = high + 1;
@@ -367,7 +395,7 @@ inline std::uint8_t* Walk(const AnsiTables& t, const Source& src, const std::uin
 
 } // namespace
 
-std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t* out) noexcept
+std::uint8_t* EncodeAnsi(const std::uint8_t* p, std::size_t n, std::uint8_t* out) noexcept
 {
     const AnsiTables& t = Tables();
     const std::uint8_t* const end = p + n;
@@ -407,7 +435,7 @@ std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t*
             m0 = lastHigh >> (64 - left);
             m1 = 0;
         }
-        if (std::popcount(m0) + std::popcount(m1) > kDense) [[unlikely]]
+        if (Ones(m0) + Ones(m1) > kDense) [[unlikely]]
             return Blocks(t, p, c, end, Run(src, run, c, out));
         out = Walk(t, src, c, m0, m1, run, out);
         if (left <= 128)
@@ -415,4 +443,4 @@ std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* p, std::size_t n, std::uint8_t*
     }
 }
 
-} // namespace modToUTF8::encode
+} // namespace modToUTF8::encode::avx2

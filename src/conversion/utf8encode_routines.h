@@ -37,8 +37,11 @@ std::uint8_t* EncodeAnsiSse2(const std::uint8_t* in, std::size_t n, std::uint8_t
 
 // Blocks expanded with shuffles (AVX2 on x86-64, NEON on ARM64; AVX2 copies
 // the ASCII runs between sparse high bytes whole); only for code pages with
-// Tables().latin1.
-std::uint8_t* EncodeAnsiAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
+// Tables().latin1. The AVX2 file alone is built for more than the baseline:
+// all it defines for the linker lies in a namespace of its own.
+namespace avx2 {
+std::uint8_t* EncodeAnsi(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
+}
 std::uint8_t* EncodeAnsiNeon(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
 
 // UTF-16 text: code unit by code unit, and with SSE2 runs of ASCII.
