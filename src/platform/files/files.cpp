@@ -26,6 +26,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -77,14 +78,25 @@ enum class Kind { Regular, Directory, Fifo, Device, Socket, Other };
 // them off to reach the named fallback.
 bool g_unnamedAllowed = true;
 
+// Told each name a replacement's file gets; for tests.
+void (*g_namingSeen)(const fs::path&) = nullptr;
+
+void SeeNamed(const fs::path& named) noexcept
+{
+    if (g_namingSeen)
+        g_namingSeen(named);
+}
+
 // --- The operating system's file calls, the only platform-specific part. ---
 namespace os {
 
 #ifdef _WIN32
 using Ssize = int;
-int Open(const fs::path& p, int flags)
+// Windows keeps who may read a file in its security, not in a mode.
+constexpr int kPrivate = _S_IREAD | _S_IWRITE;
+int Open(const fs::path& p, int flags, int mode = kPrivate)
 {
-    return _wopen(p.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return _wopen(p.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
 }
 Ssize Read(int fd, void* buf, std::size_t n)
 {
@@ -127,24 +139,46 @@ bool MakeBlocking(int)
 {
     return true;
 }
-// MoveFileExW replaces an existing file, which _wrename refuses; a
-// read-only, hidden or system file only once those attributes are off.
+// Brings the file's data to the disk.
+bool SyncData(int fd)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle))
+        return true;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+    return false;
+}
+// ReplaceFileW keeps an old file's security and more, and MoveFileExW
+// replaces where there is none (both where _wrename refuses); a read-only,
+// hidden or system file only once those attributes are off, which the new
+// file then takes over.
 bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
 {
     constexpr DWORD kInTheWay =
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attr = GetFileAttributesW(to.c_str());
+    const bool old = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
     const bool cleared =
-        attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY) &&
-        (attr & kInTheWay) &&
+        old && (attr & kInTheWay) &&
         SetFileAttributesW(to.c_str(),
                            (attr & ~kInTheWay) ? (attr & ~kInTheWay) : FILE_ATTRIBUTE_NORMAL);
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (old ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr) != 0
+            : MoveFileExW(from.c_str(), to.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        if (cleared)
+            SetFileAttributesW(to.c_str(), attr);
         return true;
+    }
     ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
     if (cleared)
         SetFileAttributesW(to.c_str(), attr);
     return false;
+}
+// The rename's journal entry is NTFS's own business.
+bool SyncFolder(const fs::path&)
+{
+    return true;
 }
 int Unlink(const fs::path& p)
 {
@@ -169,11 +203,13 @@ bool HiddenOrSystem(const fs::path& p)
 }
 #else
 using Ssize = ssize_t;
-int Open(const fs::path& p, int flags)
+// A replacement's file before it gets its rights: its owner's alone.
+constexpr mode_t kPrivate = S_IRUSR | S_IWUSR;
+int Open(const fs::path& p, int flags, mode_t mode = 0666)
 {
     int fd;
     do {
-        fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(p.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -269,6 +305,141 @@ Kind KindOfPath(const fs::path& p)
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? KindOfMode(st.st_mode) : Kind::Regular;
 }
+constexpr mode_t kPermissionBits = 0777;
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The access list of the file `fd` (or, where it is not open, `p`) in the
+// system's form; empty where it has none.
+std::vector<char> AccessList(int fd, const fs::path& p)
+{
+    std::vector<char> acl;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t n = fd >= 0 ? ::fgetxattr(fd, kAccessList, nullptr, 0)
+                                  : ::getxattr(p.c_str(), kAccessList, nullptr, 0);
+        if (n <= 0)
+            return {};
+        acl.resize(static_cast<std::size_t>(n));
+        const ssize_t got = fd >= 0 ? ::fgetxattr(fd, kAccessList, acl.data(), acl.size())
+                                    : ::getxattr(p.c_str(), kAccessList, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            return acl;
+        }
+        if (errno != ERANGE) // else it grew meanwhile
+            return {};
+    }
+    return {};
+}
+
+// The permission bits that say what `mode`'s file lets its owner, its
+// group and others do. With an access list the group bits are its mask,
+// which may be wider than the owning group's own entry: that entry counts.
+mode_t Rights(mode_t mode, const std::vector<char>& acl)
+{
+    // The system's form: a 4-byte version, then entries of a 2-byte tag,
+    // 2-byte permissions and a 4-byte id.
+    constexpr std::uint16_t kGroupEntry = 0x04;
+    mode_t rights = mode & kPermissionBits;
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        std::uint16_t tag, perm;
+        std::memcpy(&tag, acl.data() + at, 2);
+        std::memcpy(&perm, acl.data() + at + 2, 2);
+        if (tag == kGroupEntry)
+            rights &= ~static_cast<mode_t>(070 & ~((perm & 7u) << 3));
+    }
+    return rights;
+}
+
+// What the file open under `fd` lets people do; nothing when unknown.
+mode_t RightsOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return 0;
+    return Rights(st.st_mode, AccessList(fd, {}));
+}
+
+mode_t Umask()
+{
+    // Read without changing it; else set and put back at once.
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives the new file `fd` the rights it is to have under the name `target`
+// (see CommitReplacement); `model` is RightsOf the source. -1 with errno
+// when the bits cannot be set, as the file must then not be named.
+int GiveRights(int fd, const fs::path& target, mode_t model)
+{
+    int oldFd;
+    do {
+        oldFd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (oldFd < 0 && errno == EINTR);
+    struct stat old;
+    const bool known = oldFd >= 0 ? ::fstat(oldFd, &old) == 0 : ::stat(target.c_str(), &old) == 0;
+    if (!known || !S_ISREG(old.st_mode)) {
+        if (oldFd >= 0)
+            ::close(oldFd);
+        return ::fchmod(fd, model & ~Umask());
+    }
+    const std::vector<char> acl = AccessList(oldFd, target);
+    if (oldFd >= 0)
+        ::close(oldFd);
+    mode_t bits = old.st_mode & kPermissionBits & model;
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return -1;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        (now.st_gid == old.st_gid || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0))
+        bits = (bits & ~static_cast<mode_t>(070)) | ((bits & 07) << 3);
+    if (acl.empty()) {
+        // One the folder passed on would let others in that the old had not.
+        ::fremovexattr(fd, kAccessList);
+    } else if (::fsetxattr(fd, kAccessList, acl.data(), acl.size(), 0) != 0) {
+        ::fremovexattr(fd, kAccessList);
+        bits &= Rights(old.st_mode, acl) | ~kPermissionBits;
+    }
+    // After the list, whose mask and entries these bits narrow.
+    return ::fchmod(fd, bits);
+}
+
+// Brings the file's data to the disk. Systems that keep no data to bring
+// there refuse it as unsupported.
+bool SyncData(int fd)
+{
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+// Brings the folder's entries to the disk; a folder that cannot be opened
+// for it is left to the system.
+bool SyncFolder(const fs::path& folder)
+{
+    const int fd = Open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EOPNOTSUPP ||
+                        errno == ENOSYS || errno == EROFS;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
 #ifdef O_TMPFILE
 // A file without a name in `folder`: a crash or kill leaves nothing behind.
 // -1 with errno; EOPNOTSUPP, EISDIR or EINVAL where the system has none.
@@ -280,7 +451,7 @@ int OpenUnnamed(const fs::path& folder)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return Open(folder, O_TMPFILE | O_WRONLY);
+    return Open(folder, O_TMPFILE | O_WRONLY, kPrivate);
 }
 // Gives the unnamed file `fd` the new name `to`. False with errno.
 bool LinkUnnamed(int fd, const fs::path& to)
@@ -388,7 +559,8 @@ struct OpenFile {
     bool replacement = false;
     bool unnamed = false;
     fs::path temp;
-    std::int64_t handed = 0; // writing: bytes handed to the system or to io
+    unsigned modelRights = 0; // what the replacement's source lets people do
+    std::int64_t handed = 0;  // writing: bytes handed to the system or to io
     // A file larger than one buffer: the second buffer, and the thread that
     // writes the one or reads ahead into the other. Set by io's calls:
     // the first failure of a write (errno, -1 where no byte was taken); the
@@ -445,7 +617,7 @@ std::string NotAFileText(Kind kind)
     }
 }
 
-void Open(const fs::path& path, Handle h, Mode mode, int flags)
+void Open(const fs::path& path, Handle h, Mode mode, int flags, bool ownerOnly = false)
 {
     CheckNumber(h);
     auto& slot = g_files[static_cast<std::size_t>(h)];
@@ -455,7 +627,9 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
     // Only regular files are read: the open must not wait for a FIFO's
     // writer, and the kind is known before a byte is read.
     const bool reading = mode != Mode::BinaryWrite;
-    f->fd = os::Open(path, reading ? flags | os::kNonBlocking : flags);
+    f->fd = reading     ? os::Open(path, flags | os::kNonBlocking)
+            : ownerOnly ? os::Open(path, flags, os::kPrivate)
+                        : os::Open(path, flags);
     if (f->fd < 0) {
         const int err = errno;
         if (err == ENXIO || err == EACCES || err == EISDIR)
@@ -767,7 +941,8 @@ fs::path CreateTemp(const fs::path& path, Handle h, bool replacement)
         // Created and remembered for removal in one step.
         HoldInterrupts hold;
         try {
-            Open(temp, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate | os::kExclusive);
+            Open(temp, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate | os::kExclusive,
+                 replacement);
         } catch (const Error& e) {
             if (e.Number() != errFileAlreadyExists)
                 throw;
@@ -792,11 +967,17 @@ fs::path OpenTempBeside(const fs::path& path, Handle h)
     return CreateTemp(path, h, false);
 }
 
-void OpenReplacement(const fs::path& target, Handle h)
+void OpenReplacement(const fs::path& target, Handle h, Handle model)
 {
     CheckNumber(h);
     if (g_files[static_cast<std::size_t>(h)])
         Raise(errFileAlreadyOpen);
+    unsigned modelRights = 0;
+#ifndef _WIN32
+    modelRights = os::RightsOf(Get(model).fd);
+#else
+    Get(model);
+#endif
 #ifdef O_TMPFILE
     if (g_unnamedAllowed) {
         const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -808,6 +989,7 @@ void OpenReplacement(const fs::path& target, Handle h)
             f->path = target;
             f->replacement = true;
             f->unnamed = true;
+            f->modelRights = modelRights;
             g_files[static_cast<std::size_t>(h)] = std::move(f);
             return;
         }
@@ -816,6 +998,7 @@ void OpenReplacement(const fs::path& target, Handle h)
     }
 #endif
     CreateTemp(target, h, true);
+    g_files[static_cast<std::size_t>(h)]->modelRights = modelRights;
 }
 
 void CommitReplacement(Handle h, const fs::path& target)
@@ -838,6 +1021,14 @@ void CommitReplacement(Handle h, const fs::path& target)
     } drop{f};
     Drain(f);
     StopIo(f);
+#ifndef _WIN32
+    // Before any name: no moment with more rights than the file will have.
+    if (os::GiveRights(f.fd, target, static_cast<mode_t>(f.modelRights)) != 0)
+        RaiseErrno(errno, target);
+#endif
+    // The data first: a crash after the rename must not find it missing.
+    if (!os::SyncData(f.fd))
+        RaiseErrno(errno, target);
 #ifdef O_TMPFILE
     if (f.unnamed) {
         // Linking cannot replace: a temporary name first, then the rename.
@@ -848,6 +1039,7 @@ void CommitReplacement(Handle h, const fs::path& target)
             if (os::LinkUnnamed(f.fd, temp)) {
                 SetPendingTemp(temp);
                 f.temp = temp;
+                SeeNamed(temp);
                 break;
             }
             if (errno != EEXIST || attempt == 100)
@@ -859,16 +1051,27 @@ void CommitReplacement(Handle h, const fs::path& target)
     f.fd = -1;
     if (os::CloseFd(fd) != 0 && errno != EINTR)
         RaiseErrno(errno, target);
-    HoldInterrupts hold;
-    std::error_code ec;
-    if (!os::Rename(f.temp, target, ec)) {
-        // Systems differ in what they report for it.
-        if (ec == std::errc::filename_too_long || !NameFits(target))
-            throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
-        RaiseSystemError(ec, target);
+    {
+        HoldInterrupts hold;
+        std::error_code ec;
+        if (!os::Rename(f.temp, target, ec)) {
+            // Systems differ in what they report for it.
+            if (ec == std::errc::filename_too_long || !NameFits(target))
+                throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
+            RaiseSystemError(ec, target);
+        }
+        ClearPendingTemp();
+        f.temp.clear();
     }
-    ClearPendingTemp();
-    f.temp.clear();
+    SeeNamed(target);
+    // The new entry, so that the rename outlives a crash.
+    if (!os::SyncFolder(target.has_parent_path() ? target.parent_path() : fs::path(".")))
+        RaiseErrno(errno, target);
+}
+
+void WatchReplacementNames(void (*seen)(const fs::path& named)) noexcept
+{
+    g_namingSeen = seen;
 }
 
 bool NameFits(const fs::path& path) noexcept

@@ -660,14 +660,25 @@ protected:
         platform::UseUnnamedFiles(true);
     }
 
-    // The names in the folder other than `keep`: the temporary files.
+    // The names in the folder other than `keep` and the model's: the
+    // temporary files.
     std::vector<std::string> Others(const std::string& keep) const
     {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.path().filename() != keep)
+            if (e.path().filename() != keep && e.path().filename() != "quelle")
                 names.push_back(e.path().filename().string());
         return names;
+    }
+
+    // An open source for the replacements to take their rights from.
+    platform::Handle Model()
+    {
+        constexpr platform::Handle h = 9;
+        platform::Abandon(h);
+        WriteFile(dir / "quelle", "q");
+        platform::OpenBinaryRead(dir / "quelle", h);
+        return h;
     }
 
     void Write(platform::Handle h, std::string_view bytes)
@@ -682,7 +693,7 @@ TEST_P(Replacement, LeavesTheOldFileUntilCommittedThenReplacesItAsAWhole)
     const auto target = dir / "kunden-utf8.csv";
     WriteFile(target, std::string(10000, 'O'));
     fs::permissions(target, fs::perms::owner_read); // read-only: replaced all the same
-    platform::OpenReplacement(target, 1);
+    platform::OpenReplacement(target, 1, Model());
     Write(1, std::string(300000, 'n')); // more than one buffer: some on disk already
     EXPECT_EQ(ReadFile(target), std::string(10000, 'O'));
     const auto others = Others("kunden-utf8.csv");
@@ -695,12 +706,12 @@ TEST_P(Replacement, LeavesTheOldFileUntilCommittedThenReplacesItAsAWhole)
     platform::CommitReplacement(1, target);
     EXPECT_EQ(ReadFile(target), std::string(300000, 'n'));
     EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
-    EXPECT_EQ(platform::OpenHandleCount(), 0);
+    EXPECT_EQ(platform::OpenHandleCount(), 1) << "only the model stays open";
 }
 
 TEST_P(Replacement, CreatesAMissingTarget)
 {
-    platform::OpenReplacement(dir / "neu.csv", 1);
+    platform::OpenReplacement(dir / "neu.csv", 1, Model());
     Write(1, "a");
     platform::CommitReplacement(1, dir / "neu.csv");
     EXPECT_EQ(ReadFile(dir / "neu.csv"), "a");
@@ -712,7 +723,7 @@ TEST_P(Replacement, AbandonedOrClosedLeavesNothingAndTheOldFileAsItWas)
     const auto target = dir / "kunden-utf8.csv";
     WriteFile(target, "alt");
     for (const bool abandon : {true, false}) {
-        platform::OpenReplacement(target, 1);
+        platform::OpenReplacement(target, 1, Model());
         Write(1, std::string(300000, 'n'));
         abandon ? platform::Abandon(1) : platform::Close(1);
         EXPECT_EQ(ReadFile(target), "alt");
@@ -726,10 +737,10 @@ TEST_P(Replacement, FailedCommitLeavesTheOldFolderAsItWas)
     const auto target = dir / "ordner.csv";
     fs::create_directory(target);
     WriteFile(target / "drin", "x");
-    platform::OpenReplacement(target, 1);
+    platform::OpenReplacement(target, 1, Model());
     Write(1, "neu");
     EXPECT_NE(ErrorOf([&] { platform::CommitReplacement(1, target); }), 0);
-    EXPECT_EQ(platform::OpenHandleCount(), 0);
+    EXPECT_EQ(platform::OpenHandleCount(), 1) << "only the model stays open";
     EXPECT_EQ(ReadFile(target / "drin"), "x");
     EXPECT_EQ(Others("ordner.csv"), std::vector<std::string>{});
 }
@@ -738,7 +749,7 @@ TEST_P(Replacement, TooLongATargetNameIsSaidSo)
 {
     // Past any folder's limit; the replacement's own name is short.
     const auto target = dir / std::string(300, 'k');
-    platform::OpenReplacement(target, 1);
+    platform::OpenReplacement(target, 1, Model());
     Write(1, "neu");
     try {
         platform::CommitReplacement(1, target);
