@@ -1266,7 +1266,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
 std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
                                  const std::function<void(std::span<const std::uint8_t>)>& take)
 {
-    OpenFile& f = Reading(h);
+    [[maybe_unused]] OpenFile& f = Reading(h); // its buffer is read on Windows
 #ifndef _WIN32
     // A large file with nothing buffered straight from the system, by
     // several threads: the system's copies take most of the time.

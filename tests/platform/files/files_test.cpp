@@ -672,11 +672,13 @@ protected:
     }
 
     // An open source for the replacements to take their rights from.
-    platform::Handle Model()
+    platform::Handle Model(fs::perms rights = fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::group_read | fs::perms::others_read)
     {
         constexpr platform::Handle h = 9;
         platform::Abandon(h);
         WriteFile(dir / "quelle", "q");
+        fs::permissions(dir / "quelle", rights);
         platform::OpenBinaryRead(dir / "quelle", h);
         return h;
     }
@@ -767,6 +769,69 @@ TEST_P(Replacement, OnlyAReplacementIsCommitted)
     EXPECT_EQ(ErrorOf([&] { platform::CommitReplacement(1, dir / "b"); }), 54);
     EXPECT_FALSE(fs::exists(dir / "b"));
 }
+
+#ifndef _WIN32
+// The modes of the files this process has open in `folder` but `skip`,
+// named or not (one without a name shows as "folder/#inode (deleted)").
+std::vector<mode_t> OpenModesIn(const fs::path& folder, const std::string& skip)
+{
+    const std::string prefix = fs::canonical(folder).string() + "/";
+    std::vector<mode_t> modes;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto to = fs::read_symlink(e.path(), ec).string();
+        struct stat st {};
+        if (!ec && to.rfind(prefix, 0) == 0 && to != prefix + skip &&
+            ::stat(e.path().c_str(), &st) == 0)
+            modes.push_back(st.st_mode & 07777);
+    }
+    return modes;
+}
+
+// The mode each name of a replacement had when it got it.
+std::vector<std::pair<std::string, mode_t>> g_named;
+
+void RecordNamed(const fs::path& named)
+{
+    struct stat st {};
+    ::stat(named.c_str(), &st);
+    g_named.emplace_back(named.filename().string(), st.st_mode & 07777);
+}
+
+// The new file is never open to more people than it will be at the end:
+// not while it is written (unnamed or not), not when it gets a temporary
+// name, not when it gets the target's.
+TEST_P(Replacement, IsNeverOpenToMoreThanAtTheEnd)
+{
+    const mode_t mask = ::umask(022);
+    const auto target = dir / "kunden-utf8.csv";
+    // Private either way: by the source's rights, or by the old target's.
+    for (const bool old : {false, true}) {
+        if (old) {
+            WriteFile(target, "alt");
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        g_named.clear();
+        platform::WatchReplacementNames(RecordNamed);
+        platform::OpenReplacement(
+            target, 1,
+            Model(old ? fs::perms::all : fs::perms::owner_read | fs::perms::owner_write));
+        Write(1, std::string(300000, 'n'));
+        const auto whileWritten = OpenModesIn(dir.path(), "quelle");
+        EXPECT_EQ(whileWritten.size(), 1u) << "the new file";
+        for (const mode_t m : whileWritten)
+            EXPECT_EQ(m & 077, 0u) << "open while written with mode " << std::oct << m;
+        platform::CommitReplacement(1, target);
+        platform::WatchReplacementNames(nullptr);
+        ASSERT_FALSE(g_named.empty());
+        EXPECT_EQ(g_named.back().first, "kunden-utf8.csv");
+        for (const auto& [name, m] : g_named)
+            EXPECT_EQ(m, 0600u) << name << " had mode " << std::oct << m;
+        EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
+    }
+    ::umask(mask);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Files, Replacement, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
