@@ -175,6 +175,20 @@ bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
         SetFileAttributesW(to.c_str(), attr);
     return false;
 }
+// Gives the file `to` the access list of an existing `from`, so that it is
+// never open to more people than `from` while it is written; ReplaceFileW
+// would merge it only at the end. Where that list cannot be read the new
+// file keeps what the folder gave it.
+void KeepSecurity(const fs::path& from, const fs::path& to)
+{
+    DWORD need = 0;
+    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    if (need == 0)
+        return;
+    std::vector<std::uint8_t> sd(need);
+    if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
+        SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd.data());
+}
 // The rename's journal entry is NTFS's own business.
 bool SyncFolder(const fs::path&)
 {
@@ -997,8 +1011,11 @@ void OpenReplacement(const fs::path& target, Handle h, Handle model)
             RaiseErrno(errno, target);
     }
 #endif
-    CreateTemp(target, h, true);
+    [[maybe_unused]] const fs::path temp = CreateTemp(target, h, true);
     g_files[static_cast<std::size_t>(h)]->modelRights = modelRights;
+#ifdef _WIN32
+    os::KeepSecurity(target, temp);
+#endif
 }
 
 void CommitReplacement(Handle h, const fs::path& target)
@@ -1266,7 +1283,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
 std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
                                  const std::function<void(std::span<const std::uint8_t>)>& take)
 {
-    [[maybe_unused]] OpenFile& f = Reading(h); // its buffer is read on Windows
+    [[maybe_unused]] OpenFile& f = Reading(h); // only checked on Windows
 #ifndef _WIN32
     // A large file with nothing buffered straight from the system, by
     // several threads: the system's copies take most of the time.

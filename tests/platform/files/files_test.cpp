@@ -24,6 +24,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -830,6 +832,54 @@ TEST_P(Replacement, IsNeverOpenToMoreThanAtTheEnd)
         EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
     }
     ::umask(mask);
+}
+#endif
+
+#ifdef _WIN32
+// The replaced file's attributes stay, read-only and hidden included, and
+// its security where the system keeps one.
+TEST_P(Replacement, KeepsTheOldTargetsAttributesAndSecurity)
+{
+    const auto target = dir / "kunden-utf8.csv";
+    WriteFile(target, "alt");
+    // Everyone may read, the owner (who made it) all: not what a new file
+    // in the folder would get.
+    const wchar_t* const sddl = L"D:P(A;;FA;;;OW)(A;;FR;;;WD)";
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &wanted,
+                                                                     nullptr));
+    const bool secured = SetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, wanted) != 0;
+    LocalFree(wanted);
+    const auto daclOf = [](const fs::path& p) {
+        std::vector<std::uint8_t> sd(4096);
+        DWORD need = 0;
+        if (!GetFileSecurityW(p.c_str(), DACL_SECURITY_INFORMATION, sd.data(),
+                              static_cast<DWORD>(sd.size()), &need))
+            return std::wstring();
+        LPWSTR text = nullptr;
+        if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                sd.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+            return std::wstring();
+        std::wstring s = text;
+        LocalFree(text);
+        return s;
+    };
+    const std::wstring before = daclOf(target);
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), kKept));
+
+    platform::OpenReplacement(target, 1, Model());
+    Write(1, "neu");
+    platform::CommitReplacement(1, target);
+    EXPECT_EQ(ReadFile(target), "neu");
+    const DWORD attr = GetFileAttributesW(target.c_str());
+    EXPECT_EQ(attr & kKept, kKept) << std::hex << attr;
+    EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL); // for the folder's removal
+    // Wine shows a list made from the host's mode bits instead.
+    if (!secured || before.rfind(L"D:P", 0) != 0)
+        GTEST_SKIP() << "the system keeps no access list of a file's own here";
+    EXPECT_TRUE(daclOf(target) == before) << "the old target's access list is gone";
 }
 #endif
 
