@@ -218,22 +218,34 @@ TEST_P(KeptAsRoot, TheSourcesOwningGroupEntryCountsNotItsMask)
 INSTANTIATE_TEST_SUITE_P(Rights, KeptAsRoot, testing::Bool(),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
-// A user who cannot give the new file the old one's group: that group's
-// rights would go to the user's own, so it gets what others get.
+// A user who cannot give the new file the old one's owner keeps the old
+// group where it is the user's own; where it cannot be kept, its rights
+// would go to the user's group, so that group gets what others get.
 TEST_F(Rights, AGroupThatCannotBeKeptGetsNoMoreThanOthers)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to set up an old target of another owner";
+    constexpr gid_t kRoot = 0, kNobodysGroup = 65534;
+    struct Row {
+        gid_t group;
+        mode_t old;
+        const char* expected;
+    };
     ::chmod(source.c_str(), 0664);
-    WriteFile(target, "alt");
-    for (const auto& [old, expected] : {std::pair{0640, "0600"}, std::pair{0664, "0644"}}) {
-        ::chmod(target.c_str(), static_cast<mode_t>(old));
-        ::chown(target.c_str(), 0, 0);
+    for (const Row& row :
+         {Row{kRoot, 0640, "0600"}, Row{kRoot, 0664, "0644"}, Row{kNobodysGroup, 0640, "0640"}}) {
+        WriteFile(target, "alt");
+        ASSERT_EQ(::chown(target.c_str(), 0, row.group), 0);
+        ::chmod(target.c_str(), row.old);
         {
             const testfiles::Unprivileged asUser;
             Convert();
         }
-        EXPECT_EQ(Octal(ModeOf(target)), expected) << "old target " << Octal(old);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(Octal(st.st_mode & 07777), row.expected)
+            << "old target " << Octal(row.old) << " of group " << row.group;
+        EXPECT_EQ(st.st_gid, row.group == kRoot ? kNobodysGroup : row.group);
     }
 }
 

@@ -396,17 +396,14 @@ mode_t Umask()
 // when the bits cannot be set, as the file must then not be named.
 int GiveRights(int fd, const fs::path& target, mode_t model)
 {
+    struct stat old;
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return ::fchmod(fd, model & ~Umask());
+    // Its list through a descriptor where it may be read, else by name.
     int oldFd;
     do {
         oldFd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (oldFd < 0 && errno == EINTR);
-    struct stat old;
-    const bool known = oldFd >= 0 ? ::fstat(oldFd, &old) == 0 : ::stat(target.c_str(), &old) == 0;
-    if (!known || !S_ISREG(old.st_mode)) {
-        if (oldFd >= 0)
-            ::close(oldFd);
-        return ::fchmod(fd, model & ~Umask());
-    }
     const std::vector<char> acl = AccessList(oldFd, target);
     if (oldFd >= 0)
         ::close(oldFd);
@@ -415,9 +412,13 @@ int GiveRights(int fd, const fs::path& target, mode_t model)
     if (::fstat(fd, &now) != 0)
         return -1;
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        (now.st_gid == old.st_gid || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0))
-        bits = (bits & ~static_cast<mode_t>(070)) | ((bits & 07) << 3);
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // The owner stays the process's; the group may still be kept.
+        const bool groupKept =
+            now.st_gid == old.st_gid || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+        if (!groupKept)
+            bits = (bits & ~static_cast<mode_t>(070)) | ((bits & 07) << 3);
+    }
     if (acl.empty()) {
         // One the folder passed on would let others in that the old had not.
         ::fremovexattr(fd, kAccessList);
