@@ -44,6 +44,9 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 // the previous fill, so that a viewed line part stays in one piece.
 constexpr std::size_t kCarryRoom = kLineViewMax;
 
+// A replacement's written bytes are sent on to the disk in steps of this.
+constexpr std::int64_t kWriteBackEvery = 8 << 20;
+
 // Behind the buffer: bytes a caller may read past the end of a view.
 constexpr std::size_t kTailRoom = 64;
 
@@ -139,6 +142,8 @@ bool MakeBlocking(int)
 {
     return true;
 }
+// The system writes behind on its own.
+void StartWriteBack(int, std::int64_t, std::int64_t) {}
 // Brings the file's data to the disk.
 bool SyncData(int fd)
 {
@@ -430,6 +435,16 @@ int GiveRights(int fd, const fs::path& target, mode_t model)
     return ::fchmod(fd, bits);
 }
 
+// Starts bringing the bytes [from, from + n) of the file to the disk
+// without waiting for them, so that the sync at the end finds most there.
+void StartWriteBack([[maybe_unused]] int fd, [[maybe_unused]] std::int64_t from,
+                    [[maybe_unused]] std::int64_t n)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 // Brings the file's data to the disk. Systems that keep no data to bring
 // there refuse it as unsupported.
 bool SyncData(int fd)
@@ -574,8 +589,9 @@ struct OpenFile {
     bool replacement = false;
     bool unnamed = false;
     fs::path temp;
-    unsigned modelRights = 0; // what the replacement's source lets people do
-    std::int64_t handed = 0;  // writing: bytes handed to the system or to io
+    unsigned modelRights = 0;     // what the replacement's source lets people do
+    std::int64_t writtenBack = 0; // a replacement: bytes sent on to the disk
+    std::int64_t handed = 0;      // writing: bytes handed to the system or to io
     // A file larger than one buffer: the second buffer, and the thread that
     // writes the one or reads ahead into the other. Set by io's calls:
     // the first failure of a write (errno, -1 where no byte was taken); the
@@ -847,7 +863,14 @@ void Flush(OpenFile& f)
     const int fd = f.fd;
     const std::uint8_t* const data = f.At(kCarryRoom);
     int* const error = &f.writeError;
-    io->Start([fd, data, n, error] {
+    // A replacement's data goes on to the disk while the rest is made, so
+    // that its sync waits for little.
+    std::int64_t backFrom = 0, backTo = 0;
+    if (f.replacement && f.handed - f.writtenBack >= kWriteBackEvery) {
+        backFrom = f.writtenBack;
+        backTo = f.writtenBack = f.handed;
+    }
+    io->Start([fd, data, n, error, backFrom, backTo] {
         for (std::size_t at = 0; at < n;) {
             const os::Ssize put = os::Write(fd, data + at, n - at);
             if (put <= 0) {
@@ -856,6 +879,8 @@ void Flush(OpenFile& f)
             }
             at += static_cast<std::size_t>(put);
         }
+        if (backTo > backFrom)
+            os::StartWriteBack(fd, backFrom, backTo - backFrom);
     });
     std::swap(f.buf, f.spare);
 }
