@@ -65,6 +65,9 @@ TEST_P(CliModes, TargetHasTheOldTargetsRightsNarrowedToTheSources)
     if (!unnamed) {
         if (::geteuid() != 0)
             GTEST_SKIP() << "hiding /proc from the converter needs root";
+#ifdef __SANITIZE_ADDRESS__
+        GTEST_SKIP() << "the sanitizers' runtime reads its options and threads from /proc";
+#endif
         if (Status(std::string(kWithoutProc) + "test ! -e /proc/self/fd 2>/dev/null") != 0)
             GTEST_SKIP() << "unshare cannot hide /proc here";
     }
