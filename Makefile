@@ -14,7 +14,8 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
             time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
             clang libclang-rt-14-dev \
-            g++-mingw-w64-x86-64-posix googletest wine64 bsdutils bindfs fuse3 qemu-user
+            g++-mingw-w64-x86-64-posix googletest wine64 bsdutils bindfs fuse3 qemu-user \
+            xfsprogs e2fsprogs acl util-linux mount
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

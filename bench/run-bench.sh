@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times the command-line converter against iconv and cp, side by side in one
-# run, on three files of SIZE_MIB: a CRM export, the same records in pure
+# Times the command-line converter against iconv, cp, and cp followed by
+# sync of the copy (the fair peer of a converter that brings its target to
+# the disk), side by side in one run, on three files of SIZE_MIB: a CRM export, the same records in pure
 # ASCII, and one single line of nothing but the bytes 0x80-0xFF; and on the
 # CRM export at a quarter and four times that size, to show that the cost
 # grows linearly. Checks the converter's output against iconv's, measures
@@ -10,7 +11,8 @@
 #
 # Usage: bench/run-bench.sh BUILD_DIR    (environment: ROUNDS=5 SIZE_MIB=256;
 #        BASELINE=DIR: an older build whose converter is timed in the same
-#        rounds, for before/after figures from one run)
+#        rounds, for before/after figures from one run; BENCH_DIR=DIR: work
+#        in DIR instead of tmpfs, so that bringing data to a disk counts)
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -43,11 +45,13 @@ for tool in iconv /usr/bin/time python3; do
 done
 
 
-# tmpfs keeps the disk out of the figures; it needs room for the largest
-# source and three outputs at a time.
-need_kib=$((size_mib * 4 * 1024 * 5))
+# tmpfs keeps the disk out of the figures (a sync costs nothing there); it
+# needs room for the largest source and four outputs at a time.
+need_kib=$((size_mib * 4 * 1024 * 6))
 shm_kib=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }') || shm_kib=0
-if [[ -w /dev/shm && $shm_kib =~ ^[0-9]+$ ]] && ((shm_kib > need_kib)); then
+if [[ -n ${BENCH_DIR:-} ]]; then
+    work=$(mktemp -d "$BENCH_DIR/zf-bench.XXXXXX")
+elif [[ -w /dev/shm && $shm_kib =~ ^[0-9]+$ ]] && ((shm_kib > need_kib)); then
     work=$(mktemp -d /dev/shm/zf-bench.XXXXXX)
 else
     work=$(mktemp -d)
@@ -73,14 +77,18 @@ median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) 
 maximum() { sort -g "$1" | tail -n 1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
-# One round: the three tools on one source, each writing a fresh output;
+# cp, then the copy brought to the disk.
+cp_sync() { cp -- "$1" "$2" && sync -- "$2"; }
+export -f cp_sync
+
+# One round: the four tools on one source, each writing a fresh output;
 # with record=no it is the warm-up and nothing is timed. iconv refuses the
 # five bytes that Windows-1252 leaves undefined; -c lets it skip them.
 round() {
     local key=$1 src=$2 record=$3
     local iconv=(iconv -f WINDOWS-1252 -t UTF-8)
     [[ $key == high ]] && iconv+=(-c)
-    rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out"
+    rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out" "$work/cps.out"
     if [[ $record == yes ]]; then
         if [[ -n $baseline ]]; then
             timed "base_$key" "$baseline" "$src" >/dev/null
@@ -89,10 +97,11 @@ round() {
         timed "conv_$key" "$convert" "$src" >/dev/null
         timed "iconv_$key" "${iconv[@]}" "$src" >"$work/iconv.out"
         timed "cp_$key" cp -- "$src" "$work/cp.out"
+        timed "cps_$key" bash -c 'cp_sync "$1" "$2"' bash "$src" "$work/cps.out"
     else
         "$convert" "$src" >/dev/null
         "${iconv[@]}" "$src" >"$work/iconv.out"
-        cp -- "$src" "$work/cp.out"
+        cp_sync "$src" "$work/cps.out"
     fi
 }
 
@@ -126,7 +135,7 @@ for entry in "${files[@]}"; do
         ascii) label[$key]="nur ASCII" ;;
         high) label[$key]="0x80-0xFF" ;;
     esac
-    echo "== ${label[$key]}, $mib MiB: 1 Aufwärmrunde, $rounds Messrunden (Umwandler, iconv, cp abwechselnd)"
+    echo "== ${label[$key]}, $mib MiB: 1 Aufwärmrunde, $rounds Messrunden (Umwandler, iconv, cp, cp+sync abwechselnd)"
     python3 "$here/make-crm-csv.py" --kind "$kind" --size-mib "$mib" "$src"
     round "$key" "$src" no
     if expected "$kind" "$src" | cmp -s - "${src%.csv}-utf8.csv"; then
@@ -137,12 +146,12 @@ for entry in "${files[@]}"; do
     echo "   Ausgabe des Umwandlers = iconv ohne Leerzeilen, jede Zeile mit CR LF: ${check[$key]}"
     for ((i = 1; i <= rounds; i++)); do
         round "$key" "$src" yes
-        printf '   Runde %d: Umwandler %ss, iconv %ss, cp %ss%s\n' "$i" \
+        printf '   Runde %d: Umwandler %ss, iconv %ss, cp %ss, cp+sync %ss%s\n' "$i" \
             "$(tail -n 1 "$work/times_conv_$key")" "$(tail -n 1 "$work/times_iconv_$key")" \
-            "$(tail -n 1 "$work/times_cp_$key")" \
+            "$(tail -n 1 "$work/times_cp_$key")" "$(tail -n 1 "$work/times_cps_$key")" \
             "${baseline:+, vorher $(tail -n 1 "$work/times_base_$key")s}"
     done
-    rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out"
+    rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out" "$work/cps.out"
     if [[ $key == "$kind" ]]; then
         head -c $((8 << 20)) "$src" >"$work/sample-$kind.csv"
         samples+="${samples:+,}$kind=$work/sample-$kind.csv"
@@ -175,21 +184,22 @@ echo "================ Zusammenfassung (Median aus $rounds Runden, warmer Cache)
 printf '%-11s %5s %-10s %8s %8s %11s\n' Datei MiB Werkzeug "Zeit s" "MiB/s" "Spitze RSS"
 for entry in "${files[@]}"; do
     IFS=: read -r key kind mib <<<"$entry"
-    tools=(conv iconv cp)
-    [[ -n $baseline ]] && tools=(base conv iconv cp)
+    tools=(conv iconv cp cps)
+    [[ -n $baseline ]] && tools=(base conv iconv cp cps)
     for tool in "${tools[@]}"; do
         t=$(median "$work/times_${tool}_$key")
         r=$(maximum "$work/rss_${tool}_$key")
         name=$tool
         [[ $tool == conv ]] && name=Umwandler
         [[ $tool == base ]] && name=vorher
+        [[ $tool == cps ]] && name=cp+sync
         awk -v f="${label[$key]}" -v n="$name" -v t="$t" -v m="$mib" -v r="$r" \
             'BEGIN { printf "%-11s %5d %-10s %8.3f %8.0f %7.1f MiB\n", f, m, n, t, m / t, r / 1024 }'
     done
 done
 echo
-printf '%-11s %5s %16s %13s %8s %9s %14s %s\n' Datei MiB "Umwandler/iconv" "Umwandler/cp" \
-    "RSS MiB" "ms je MiB" "Kodierer GB/s" Ausgabe
+printf '%-11s %5s %16s %13s %18s %8s %9s %14s %s\n' Datei MiB "Umwandler/iconv" "Umwandler/cp" \
+    "Umwandler/cp+sync" "RSS MiB" "ms je MiB" "Kodierer GB/s" Ausgabe
 worst=0
 for entry in "${files[@]}"; do
     IFS=: read -r key kind mib <<<"$entry"
@@ -198,21 +208,25 @@ for entry in "${files[@]}"; do
     worst=$(awk -v a="$worst" -v b="$rss" 'BEGIN { print (b > a) ? b : a }')
     enc="-"
     [[ $key == "$kind" ]] && enc="$(rate_of "$kind") $(encoder_of "$kind")"
-    printf '%-11s %5d %16s %13s %8.1f %9.3f %14s %s\n' "${label[$key]}" "$mib" \
+    printf '%-11s %5d %16s %13s %18s %8.1f %9.3f %14s %s\n' "${label[$key]}" "$mib" \
         "$(ratio "$tc" "$(median "$work/times_iconv_$key")")" \
         "$(ratio "$tc" "$(median "$work/times_cp_$key")")" \
+        "$(ratio "$tc" "$(median "$work/times_cps_$key")")" \
         "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" \
         "$(awk -v t="$tc" -v m="$mib" 'BEGIN { print 1000 * t / m }')" "$enc" "${check[$key]}"
 done
 if [[ -n $baseline ]]; then
     echo
-    printf '%-11s %5s %16s %13s\n' Datei MiB "vorher/iconv" "vorher/cp"
+    printf '%-11s %5s %16s %13s %18s %16s\n' Datei MiB "vorher/iconv" "vorher/cp" "vorher/cp+sync" \
+        "Umwandler/vorher"
     for entry in "${files[@]}"; do
         IFS=: read -r key kind mib <<<"$entry"
         tb=$(median "$work/times_base_$key")
-        printf '%-11s %5d %16s %13s\n' "${label[$key]}" "$mib" \
+        printf '%-11s %5d %16s %13s %18s %16s\n' "${label[$key]}" "$mib" \
             "$(ratio "$tb" "$(median "$work/times_iconv_$key")")" \
-            "$(ratio "$tb" "$(median "$work/times_cp_$key")")"
+            "$(ratio "$tb" "$(median "$work/times_cp_$key")")" \
+            "$(ratio "$tb" "$(median "$work/times_cps_$key")")" \
+            "$(ratio "$(median "$work/times_conv_$key")" "$tb")"
     done
 fi
 echo
@@ -224,6 +238,7 @@ vr=$(awk -v r="$worst" 'BEGIN { printf "%.1f", r / 1024 }')
 echo "Ziele (CRM-Export $size_mib MiB; Spitze RSS über alle Dateien):"
 printf '  Umwandler / iconv   %7s   <= 0.33   %s\n' "$vi" "$(ok "$vi" 0.33)"
 printf '  Umwandler / cp      %7s   <= 2      %s\n' "$vp" "$(ok "$vp" 2)"
+printf '  Umwandler / cp+sync %7s\n' "$(ratio "$tc" "$(median "$work/times_cps_crm")")"
 printf '  Kodierer GB/s       %7s   >= 4      %s\n' "$rate" \
     "$(awk -v r="$rate" 'BEGIN { print (r + 0 >= 4) ? "erreicht" : "verfehlt" }')"
 printf '  Spitze RSS MiB      %7s   < 8       %s\n' "$vr" \

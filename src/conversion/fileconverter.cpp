@@ -118,7 +118,7 @@ void ConvertToUTF8(const std::filesystem::path& source)
 
     // The old target stays until the new one is complete.
     open.target = platform::NextFreeHandle();
-    platform::OpenReplacement(strTargetFile, open.target);
+    platform::OpenReplacement(strTargetFile, open.target, open.source);
 
     // count + 1 passes reach the end: every line but the last ends in a CR.
     std::string line;

@@ -14,7 +14,9 @@ extern std::filesystem::path strTargetFile;
 // without byte-order mark, each followed by CR LF. The new target is
 // written as a file of its own and takes the target's name only when
 // complete, so it replaces any file of that name as a whole, hidden ones
-// included; until then an old target stays as it was.
+// included; until then an old target stays as it was. It is never open to
+// more people than the source (see platform::CommitReplacement for its
+// rights), and its data is on the disk before it takes the name.
 // Requires: no file open in the program (the count closes them all).
 // Throws platform::Error (number and German text) when a step fails; both
 // files are closed then, no partial target or temporary file remains, an

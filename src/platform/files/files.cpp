@@ -27,6 +27,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -43,6 +44,9 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 // In front of the buffer: room for the start of a line carried over from
 // the previous fill, so that a viewed line part stays in one piece.
 constexpr std::size_t kCarryRoom = kLineViewMax;
+
+// A replacement's written bytes are sent on to the disk in steps of this.
+constexpr std::int64_t kWriteBackEvery = 8 << 20;
 
 // Behind the buffer: bytes a caller may read past the end of a view.
 constexpr std::size_t kTailRoom = 64;
@@ -78,14 +82,25 @@ enum class Kind { Regular, Directory, Fifo, Device, Socket, Other };
 // them off to reach the named fallback.
 bool g_unnamedAllowed = true;
 
+// Told each name a replacement's file gets; for tests.
+void (*g_namingSeen)(const fs::path&) = nullptr;
+
+void SeeNamed(const fs::path& named) noexcept
+{
+    if (g_namingSeen)
+        g_namingSeen(named);
+}
+
 // --- The operating system's file calls, the only platform-specific part. ---
 namespace os {
 
 #ifdef _WIN32
 using Ssize = int;
-int Open(const fs::path& p, int flags)
+// Windows keeps who may read a file in its security, not in a mode.
+constexpr int kPrivate = _S_IREAD | _S_IWRITE;
+int Open(const fs::path& p, int flags, int mode = kPrivate)
 {
-    return _wopen(p.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return _wopen(p.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
 }
 Ssize Read(int fd, void* buf, std::size_t n)
 {
@@ -128,24 +143,62 @@ bool MakeBlocking(int)
 {
     return true;
 }
-// MoveFileExW replaces an existing file, which _wrename refuses; a
-// read-only, hidden or system file only once those attributes are off.
+// The system writes behind on its own.
+void StartWriteBack(int, std::int64_t, std::int64_t) {}
+// Brings the file's data to the disk.
+bool SyncData(int fd)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle))
+        return true;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+    return false;
+}
+// ReplaceFileW keeps an old file's security and more, and MoveFileExW
+// replaces where there is none (both where _wrename refuses); a read-only,
+// hidden or system file only once those attributes are off, which the new
+// file then takes over.
 bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
 {
     constexpr DWORD kInTheWay =
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attr = GetFileAttributesW(to.c_str());
+    const bool old = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
     const bool cleared =
-        attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY) &&
-        (attr & kInTheWay) &&
+        old && (attr & kInTheWay) &&
         SetFileAttributesW(to.c_str(),
                            (attr & ~kInTheWay) ? (attr & ~kInTheWay) : FILE_ATTRIBUTE_NORMAL);
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (old ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr) != 0
+            : MoveFileExW(from.c_str(), to.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        if (cleared)
+            SetFileAttributesW(to.c_str(), attr);
         return true;
+    }
     ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
     if (cleared)
         SetFileAttributesW(to.c_str(), attr);
     return false;
+}
+// Gives the file `to` the access list of an existing `from`, so that it is
+// never open to more people than `from` while it is written; ReplaceFileW
+// would merge it only at the end. Where that list cannot be read the new
+// file keeps what the folder gave it.
+void KeepSecurity(const fs::path& from, const fs::path& to)
+{
+    DWORD need = 0;
+    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    if (need == 0)
+        return;
+    std::vector<std::uint8_t> sd(need);
+    if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
+        SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd.data());
+}
+// The rename's journal entry is NTFS's own business.
+bool SyncFolder(const fs::path&)
+{
+    return true;
 }
 int Unlink(const fs::path& p)
 {
@@ -170,11 +223,13 @@ bool HiddenOrSystem(const fs::path& p)
 }
 #else
 using Ssize = ssize_t;
-int Open(const fs::path& p, int flags)
+// A replacement's file before it gets its rights: its owner's alone.
+constexpr mode_t kPrivate = S_IRUSR | S_IWUSR;
+int Open(const fs::path& p, int flags, mode_t mode = 0666)
 {
     int fd;
     do {
-        fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(p.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -270,6 +325,152 @@ Kind KindOfPath(const fs::path& p)
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? KindOfMode(st.st_mode) : Kind::Regular;
 }
+constexpr mode_t kPermissionBits = 0777;
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The access list of the file `fd` (or, where it is not open, `p`) in the
+// system's form; empty where it has none.
+std::vector<char> AccessList(int fd, const fs::path& p)
+{
+    std::vector<char> acl;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t n = fd >= 0 ? ::fgetxattr(fd, kAccessList, nullptr, 0)
+                                  : ::getxattr(p.c_str(), kAccessList, nullptr, 0);
+        if (n <= 0)
+            return {};
+        acl.resize(static_cast<std::size_t>(n));
+        const ssize_t got = fd >= 0 ? ::fgetxattr(fd, kAccessList, acl.data(), acl.size())
+                                    : ::getxattr(p.c_str(), kAccessList, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            return acl;
+        }
+        if (errno != ERANGE) // else it grew meanwhile
+            return {};
+    }
+    return {};
+}
+
+// The permission bits that say what `mode`'s file lets its owner, its
+// group and others do. With an access list the group bits are its mask,
+// which may be wider than the owning group's own entry: that entry counts.
+mode_t Rights(mode_t mode, const std::vector<char>& acl)
+{
+    // The system's form: a 4-byte version, then entries of a 2-byte tag,
+    // 2-byte permissions and a 4-byte id.
+    constexpr std::uint16_t kGroupEntry = 0x04;
+    mode_t rights = mode & kPermissionBits;
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        std::uint16_t tag, perm;
+        std::memcpy(&tag, acl.data() + at, 2);
+        std::memcpy(&perm, acl.data() + at + 2, 2);
+        if (tag == kGroupEntry)
+            rights &= ~static_cast<mode_t>(070 & ~((perm & 7u) << 3));
+    }
+    return rights;
+}
+
+// What the file open under `fd` lets people do; nothing when unknown.
+mode_t RightsOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return 0;
+    return Rights(st.st_mode, AccessList(fd, {}));
+}
+
+mode_t Umask()
+{
+    // Read without changing it; else set and put back at once.
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives the new file `fd` the rights it is to have under the name `target`
+// (see CommitReplacement); `model` is RightsOf the source. -1 with errno
+// when the bits cannot be set, as the file must then not be named.
+int GiveRights(int fd, const fs::path& target, mode_t model)
+{
+    struct stat old;
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return ::fchmod(fd, model & ~Umask());
+    // Its list through a descriptor where it may be read, else by name.
+    int oldFd;
+    do {
+        oldFd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (oldFd < 0 && errno == EINTR);
+    const std::vector<char> acl = AccessList(oldFd, target);
+    if (oldFd >= 0)
+        ::close(oldFd);
+    mode_t bits = old.st_mode & kPermissionBits & model;
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return -1;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // The owner stays the process's; the group may still be kept.
+        const bool groupKept =
+            now.st_gid == old.st_gid || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+        if (!groupKept)
+            bits = (bits & ~static_cast<mode_t>(070)) | ((bits & 07) << 3);
+    }
+    if (acl.empty()) {
+        // One the folder passed on would let others in that the old had not.
+        ::fremovexattr(fd, kAccessList);
+    } else if (::fsetxattr(fd, kAccessList, acl.data(), acl.size(), 0) != 0) {
+        ::fremovexattr(fd, kAccessList);
+        bits &= Rights(old.st_mode, acl) | ~kPermissionBits;
+    }
+    // After the list, whose mask and entries these bits narrow.
+    return ::fchmod(fd, bits);
+}
+
+// Starts bringing the bytes [from, from + n) of the file to the disk
+// without waiting for them, so that the sync at the end finds most there.
+void StartWriteBack([[maybe_unused]] int fd, [[maybe_unused]] std::int64_t from,
+                    [[maybe_unused]] std::int64_t n)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+// Brings the file's data to the disk. Systems that keep no data to bring
+// there refuse it as unsupported.
+bool SyncData(int fd)
+{
+    int r;
+    do {
+        r = ::fdatasync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+// Brings the folder's entries to the disk; a folder that cannot be opened
+// for it is left to the system.
+bool SyncFolder(const fs::path& folder)
+{
+    const int fd = Open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EOPNOTSUPP ||
+                        errno == ENOSYS || errno == EROFS;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
 #ifdef O_TMPFILE
 // A file without a name in `folder`: a crash or kill leaves nothing behind.
 // -1 with errno; EOPNOTSUPP, EISDIR or EINVAL where the system has none.
@@ -281,7 +482,7 @@ int OpenUnnamed(const fs::path& folder)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return Open(folder, O_TMPFILE | O_WRONLY);
+    return Open(folder, O_TMPFILE | O_WRONLY, kPrivate);
 }
 // Gives the unnamed file `fd` the new name `to`. False with errno.
 bool LinkUnnamed(int fd, const fs::path& to)
@@ -389,7 +590,9 @@ struct OpenFile {
     bool replacement = false;
     bool unnamed = false;
     fs::path temp;
-    std::int64_t handed = 0; // writing: bytes handed to the system or to io
+    unsigned modelRights = 0;     // what the replacement's source lets people do
+    std::int64_t writtenBack = 0; // a replacement: bytes sent on to the disk
+    std::int64_t handed = 0;      // writing: bytes handed to the system or to io
     // A file larger than one buffer: the second buffer, and the thread that
     // writes the one or reads ahead into the other. Set by io's calls:
     // the first failure of a write (errno, -1 where no byte was taken); the
@@ -446,7 +649,7 @@ std::string NotAFileText(Kind kind)
     }
 }
 
-void Open(const fs::path& path, Handle h, Mode mode, int flags)
+void Open(const fs::path& path, Handle h, Mode mode, int flags, bool ownerOnly = false)
 {
     CheckNumber(h);
     auto& slot = g_files[static_cast<std::size_t>(h)];
@@ -456,7 +659,9 @@ void Open(const fs::path& path, Handle h, Mode mode, int flags)
     // Only regular files are read: the open must not wait for a FIFO's
     // writer, and the kind is known before a byte is read.
     const bool reading = mode != Mode::BinaryWrite;
-    f->fd = os::Open(path, reading ? flags | os::kNonBlocking : flags);
+    f->fd = reading     ? os::Open(path, flags | os::kNonBlocking)
+            : ownerOnly ? os::Open(path, flags, os::kPrivate)
+                        : os::Open(path, flags);
     if (f->fd < 0) {
         const int err = errno;
         if (err == ENXIO || err == EACCES || err == EISDIR)
@@ -662,7 +867,14 @@ void Flush(OpenFile& f)
     const int fd = f.fd;
     const std::uint8_t* const data = f.At(kCarryRoom);
     int* const error = &f.writeError;
-    io->Start([fd, data, n, error] {
+    // A replacement's data goes on to the disk while the rest is made, so
+    // that its sync waits for little.
+    std::int64_t backFrom = 0, backTo = 0;
+    if (f.replacement && f.handed - f.writtenBack >= kWriteBackEvery) {
+        backFrom = f.writtenBack;
+        backTo = f.writtenBack = f.handed;
+    }
+    io->Start([fd, data, n, error, backFrom, backTo] {
         for (std::size_t at = 0; at < n;) {
             const os::Ssize put = os::Write(fd, data + at, n - at);
             if (put <= 0) {
@@ -671,6 +883,8 @@ void Flush(OpenFile& f)
             }
             at += static_cast<std::size_t>(put);
         }
+        if (backTo > backFrom)
+            os::StartWriteBack(fd, backFrom, backTo - backFrom);
     });
     std::swap(f.buf, f.spare);
 }
@@ -771,7 +985,8 @@ fs::path CreateTemp(const fs::path& path, Handle h, bool replacement)
         // Created and remembered for removal in one step.
         HoldInterrupts hold;
         try {
-            Open(temp, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate | os::kExclusive);
+            Open(temp, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate | os::kExclusive,
+                 replacement);
         } catch (const Error& e) {
             if (e.Number() != errFileAlreadyExists)
                 throw;
@@ -796,11 +1011,17 @@ fs::path OpenTempBeside(const fs::path& path, Handle h)
     return CreateTemp(path, h, false);
 }
 
-void OpenReplacement(const fs::path& target, Handle h)
+void OpenReplacement(const fs::path& target, Handle h, Handle model)
 {
     CheckNumber(h);
     if (g_files[static_cast<std::size_t>(h)])
         Raise(errFileAlreadyOpen);
+    unsigned modelRights = 0;
+#ifndef _WIN32
+    modelRights = os::RightsOf(Get(model).fd);
+#else
+    Get(model);
+#endif
 #ifdef O_TMPFILE
     if (g_unnamedAllowed) {
         const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -812,6 +1033,7 @@ void OpenReplacement(const fs::path& target, Handle h)
             f->path = target;
             f->replacement = true;
             f->unnamed = true;
+            f->modelRights = modelRights;
             g_files[static_cast<std::size_t>(h)] = std::move(f);
             return;
         }
@@ -819,7 +1041,11 @@ void OpenReplacement(const fs::path& target, Handle h)
             RaiseErrno(errno, target);
     }
 #endif
-    CreateTemp(target, h, true);
+    [[maybe_unused]] const fs::path temp = CreateTemp(target, h, true);
+    g_files[static_cast<std::size_t>(h)]->modelRights = modelRights;
+#ifdef _WIN32
+    os::KeepSecurity(target, temp);
+#endif
 }
 
 void CommitReplacement(Handle h, const fs::path& target)
@@ -842,6 +1068,14 @@ void CommitReplacement(Handle h, const fs::path& target)
     } drop{f};
     Drain(f);
     StopIo(f);
+#ifndef _WIN32
+    // Before any name: no moment with more rights than the file will have.
+    if (os::GiveRights(f.fd, target, static_cast<mode_t>(f.modelRights)) != 0)
+        RaiseErrno(errno, target);
+#endif
+    // The data first: a crash after the rename must not find it missing.
+    if (!os::SyncData(f.fd))
+        RaiseErrno(errno, target);
 #ifdef O_TMPFILE
     if (f.unnamed) {
         // Linking cannot replace: a temporary name first, then the rename.
@@ -852,6 +1086,7 @@ void CommitReplacement(Handle h, const fs::path& target)
             if (os::LinkUnnamed(f.fd, temp)) {
                 SetPendingTemp(temp);
                 f.temp = temp;
+                SeeNamed(temp);
                 break;
             }
             if (errno != EEXIST || attempt == 100)
@@ -863,16 +1098,27 @@ void CommitReplacement(Handle h, const fs::path& target)
     f.fd = -1;
     if (os::CloseFd(fd) != 0 && errno != EINTR)
         RaiseErrno(errno, target);
-    HoldInterrupts hold;
-    std::error_code ec;
-    if (!os::Rename(f.temp, target, ec)) {
-        // Systems differ in what they report for it.
-        if (ec == std::errc::filename_too_long || !NameFits(target))
-            throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
-        RaiseSystemError(ec, target);
+    {
+        HoldInterrupts hold;
+        std::error_code ec;
+        if (!os::Rename(f.temp, target, ec)) {
+            // Systems differ in what they report for it.
+            if (ec == std::errc::filename_too_long || !NameFits(target))
+                throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
+            RaiseSystemError(ec, target);
+        }
+        ClearPendingTemp();
+        f.temp.clear();
     }
-    ClearPendingTemp();
-    f.temp.clear();
+    SeeNamed(target);
+    // The new entry, so that the rename outlives a crash.
+    if (!os::SyncFolder(target.has_parent_path() ? target.parent_path() : fs::path(".")))
+        RaiseErrno(errno, target);
+}
+
+void WatchReplacementNames(void (*seen)(const fs::path& named)) noexcept
+{
+    g_namingSeen = seen;
 }
 
 bool NameFits(const fs::path& path) noexcept
@@ -1078,7 +1324,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
 std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
                                  const std::function<void(std::span<const std::uint8_t>)>& take)
 {
-    OpenFile& f = Reading(h);
+    [[maybe_unused]] OpenFile& f = Reading(h); // only checked on Windows
 #ifndef _WIN32
     // A large file with nothing buffered straight from the system, by
     // several threads: the system's copies take most of the time.

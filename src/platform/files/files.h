@@ -47,18 +47,34 @@ std::filesystem::path OpenTempBeside(const std::filesystem::path& path, Handle h
 
 // Opens under `h`, for writing raw bytes, a new empty file that is to
 // replace `target` as a whole; `target` itself stays as it is until
-// CommitReplacement. Where the system offers it the file has no name until
-// then, so that not even a kill leaves it behind; else it is a hidden file
-// beside `target` (OpenTempBeside) that an interruption removes (see
-// platform/files/interrupt.h). Closing or abandoning `h` instead of
-// committing drops the file. Throws as OpenBinaryWrite.
-void OpenReplacement(const std::filesystem::path& target, Handle h);
+// CommitReplacement. `model` is an open handle of the file whose data the
+// new one will hold (the source): the new file is never open to more people
+// than it. Where the system offers it the file has no name until then, so
+// that not even a kill leaves it behind; else it is a hidden file beside
+// `target` (OpenTempBeside, but readable by its owner alone) that an
+// interruption removes (see platform/files/interrupt.h). Closing or
+// abandoning `h` instead of committing drops the file. Throws as
+// OpenBinaryWrite; 52 when `model` is not open.
+void OpenReplacement(const std::filesystem::path& target, Handle h, Handle model);
 
-// Writes what is pending, closes `h` and gives its file the name `target`,
-// replacing a file of that name of any attributes in one step. On failure
-// the file is dropped, `target` is unchanged and `h` is free. Throws: 52,
-// 54 not a replacement, 61, 57, 70, 75...
+// Writes what is pending, gives the file its rights, brings its data to
+// the disk, closes `h` and gives its file the name `target`, replacing a
+// file of that name of any attributes in one step; then brings the folder's
+// new entry to the disk, so that after a crash `target` is either the old
+// file or the new one, whole. The rights: on POSIX an old target's
+// permission bits, narrowed to those of `model`, and (where the process
+// may) its owner, group and access list; a group that cannot be kept gets
+// no more than others do. Without an old target the model's bits under the
+// umask, as a copy gets them. They are set before the file has any name.
+// On Windows an old target's security and attributes are kept. On failure
+// before the rename the file is dropped, `target` is unchanged and `h` is
+// free. Throws: 52, 54 not a replacement, 61, 57 (also for a failed sync,
+// after the rename for the folder's), 70, 75...
 void CommitReplacement(Handle h, const std::filesystem::path& target);
+
+// For tests: `seen` is called with each name a replacement's file gets (a
+// temporary one, then the target) right when it has it; nullptr for none.
+void WatchReplacementNames(void (*seen)(const std::filesystem::path& named)) noexcept;
 
 // False when the name of `path` is longer than its folder takes, or the
 // whole path longer than the system takes. Throws nothing.

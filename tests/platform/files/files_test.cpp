@@ -24,6 +24,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -660,14 +662,27 @@ protected:
         platform::UseUnnamedFiles(true);
     }
 
-    // The names in the folder other than `keep`: the temporary files.
+    // The names in the folder other than `keep` and the model's: the
+    // temporary files.
     std::vector<std::string> Others(const std::string& keep) const
     {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.path().filename() != keep)
+            if (e.path().filename() != keep && e.path().filename() != "quelle")
                 names.push_back(e.path().filename().string());
         return names;
+    }
+
+    // An open source for the replacements to take their rights from.
+    platform::Handle Model(fs::perms rights = fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::group_read | fs::perms::others_read)
+    {
+        constexpr platform::Handle h = 9;
+        platform::Abandon(h);
+        WriteFile(dir / "quelle", "q");
+        fs::permissions(dir / "quelle", rights);
+        platform::OpenBinaryRead(dir / "quelle", h);
+        return h;
     }
 
     void Write(platform::Handle h, std::string_view bytes)
@@ -682,7 +697,7 @@ TEST_P(Replacement, LeavesTheOldFileUntilCommittedThenReplacesItAsAWhole)
     const auto target = dir / "kunden-utf8.csv";
     WriteFile(target, std::string(10000, 'O'));
     fs::permissions(target, fs::perms::owner_read); // read-only: replaced all the same
-    platform::OpenReplacement(target, 1);
+    platform::OpenReplacement(target, 1, Model());
     Write(1, std::string(300000, 'n')); // more than one buffer: some on disk already
     EXPECT_EQ(ReadFile(target), std::string(10000, 'O'));
     const auto others = Others("kunden-utf8.csv");
@@ -695,12 +710,12 @@ TEST_P(Replacement, LeavesTheOldFileUntilCommittedThenReplacesItAsAWhole)
     platform::CommitReplacement(1, target);
     EXPECT_EQ(ReadFile(target), std::string(300000, 'n'));
     EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
-    EXPECT_EQ(platform::OpenHandleCount(), 0);
+    EXPECT_EQ(platform::OpenHandleCount(), 1) << "only the model stays open";
 }
 
 TEST_P(Replacement, CreatesAMissingTarget)
 {
-    platform::OpenReplacement(dir / "neu.csv", 1);
+    platform::OpenReplacement(dir / "neu.csv", 1, Model());
     Write(1, "a");
     platform::CommitReplacement(1, dir / "neu.csv");
     EXPECT_EQ(ReadFile(dir / "neu.csv"), "a");
@@ -712,7 +727,7 @@ TEST_P(Replacement, AbandonedOrClosedLeavesNothingAndTheOldFileAsItWas)
     const auto target = dir / "kunden-utf8.csv";
     WriteFile(target, "alt");
     for (const bool abandon : {true, false}) {
-        platform::OpenReplacement(target, 1);
+        platform::OpenReplacement(target, 1, Model());
         Write(1, std::string(300000, 'n'));
         abandon ? platform::Abandon(1) : platform::Close(1);
         EXPECT_EQ(ReadFile(target), "alt");
@@ -726,10 +741,10 @@ TEST_P(Replacement, FailedCommitLeavesTheOldFolderAsItWas)
     const auto target = dir / "ordner.csv";
     fs::create_directory(target);
     WriteFile(target / "drin", "x");
-    platform::OpenReplacement(target, 1);
+    platform::OpenReplacement(target, 1, Model());
     Write(1, "neu");
     EXPECT_NE(ErrorOf([&] { platform::CommitReplacement(1, target); }), 0);
-    EXPECT_EQ(platform::OpenHandleCount(), 0);
+    EXPECT_EQ(platform::OpenHandleCount(), 1) << "only the model stays open";
     EXPECT_EQ(ReadFile(target / "drin"), "x");
     EXPECT_EQ(Others("ordner.csv"), std::vector<std::string>{});
 }
@@ -738,7 +753,7 @@ TEST_P(Replacement, TooLongATargetNameIsSaidSo)
 {
     // Past any folder's limit; the replacement's own name is short.
     const auto target = dir / std::string(300, 'k');
-    platform::OpenReplacement(target, 1);
+    platform::OpenReplacement(target, 1, Model());
     Write(1, "neu");
     try {
         platform::CommitReplacement(1, target);
@@ -756,6 +771,117 @@ TEST_P(Replacement, OnlyAReplacementIsCommitted)
     EXPECT_EQ(ErrorOf([&] { platform::CommitReplacement(1, dir / "b"); }), 54);
     EXPECT_FALSE(fs::exists(dir / "b"));
 }
+
+#ifndef _WIN32
+// The modes of the files this process has open in `folder` but `skip`,
+// named or not (one without a name shows as "folder/#inode (deleted)").
+std::vector<mode_t> OpenModesIn(const fs::path& folder, const std::string& skip)
+{
+    const std::string prefix = fs::canonical(folder).string() + "/";
+    std::vector<mode_t> modes;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto to = fs::read_symlink(e.path(), ec).string();
+        struct stat st {};
+        if (!ec && to.rfind(prefix, 0) == 0 && to != prefix + skip &&
+            ::stat(e.path().c_str(), &st) == 0)
+            modes.push_back(st.st_mode & 07777);
+    }
+    return modes;
+}
+
+// The mode each name of a replacement had when it got it.
+std::vector<std::pair<std::string, mode_t>> g_named;
+
+void RecordNamed(const fs::path& named)
+{
+    struct stat st {};
+    ::stat(named.c_str(), &st);
+    g_named.emplace_back(named.filename().string(), st.st_mode & 07777);
+}
+
+// The new file is never open to more people than it will be at the end:
+// not while it is written (unnamed or not), not when it gets a temporary
+// name, not when it gets the target's.
+TEST_P(Replacement, IsNeverOpenToMoreThanAtTheEnd)
+{
+    const mode_t mask = ::umask(022);
+    const auto target = dir / "kunden-utf8.csv";
+    // Private either way: by the source's rights, or by the old target's.
+    for (const bool old : {false, true}) {
+        if (old) {
+            WriteFile(target, "alt");
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        g_named.clear();
+        platform::WatchReplacementNames(RecordNamed);
+        platform::OpenReplacement(
+            target, 1,
+            Model(old ? fs::perms::all : fs::perms::owner_read | fs::perms::owner_write));
+        Write(1, std::string(300000, 'n'));
+        const auto whileWritten = OpenModesIn(dir.path(), "quelle");
+        EXPECT_EQ(whileWritten.size(), 1u) << "the new file";
+        for (const mode_t m : whileWritten)
+            EXPECT_EQ(m & 077, 0u) << "open while written with mode " << std::oct << m;
+        platform::CommitReplacement(1, target);
+        platform::WatchReplacementNames(nullptr);
+        ASSERT_FALSE(g_named.empty());
+        EXPECT_EQ(g_named.back().first, "kunden-utf8.csv");
+        for (const auto& [name, m] : g_named)
+            EXPECT_EQ(m, 0600u) << name << " had mode " << std::oct << m;
+        EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
+    }
+    ::umask(mask);
+}
+#endif
+
+#ifdef _WIN32
+// The replaced file's attributes stay, read-only and hidden included, and
+// its security where the system keeps one.
+TEST_P(Replacement, KeepsTheOldTargetsAttributesAndSecurity)
+{
+    const auto target = dir / "kunden-utf8.csv";
+    WriteFile(target, "alt");
+    // Everyone may read, the owner (who made it) all: not what a new file
+    // in the folder would get.
+    const wchar_t* const sddl = L"D:P(A;;FA;;;OW)(A;;FR;;;WD)";
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &wanted,
+                                                                     nullptr));
+    const bool secured = SetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, wanted) != 0;
+    LocalFree(wanted);
+    const auto daclOf = [](const fs::path& p) {
+        std::vector<std::uint8_t> sd(4096);
+        DWORD need = 0;
+        if (!GetFileSecurityW(p.c_str(), DACL_SECURITY_INFORMATION, sd.data(),
+                              static_cast<DWORD>(sd.size()), &need))
+            return std::wstring();
+        LPWSTR text = nullptr;
+        if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                sd.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+            return std::wstring();
+        std::wstring s = text;
+        LocalFree(text);
+        return s;
+    };
+    const std::wstring before = daclOf(target);
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), kKept));
+
+    platform::OpenReplacement(target, 1, Model());
+    Write(1, "neu");
+    platform::CommitReplacement(1, target);
+    EXPECT_EQ(ReadFile(target), "neu");
+    const DWORD attr = GetFileAttributesW(target.c_str());
+    EXPECT_EQ(attr & kKept, kKept) << std::hex << attr;
+    EXPECT_EQ(Others("kunden-utf8.csv"), std::vector<std::string>{});
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL); // for the folder's removal
+    // Wine shows a list made from the host's mode bits instead.
+    if (!secured || before.rfind(L"D:P", 0) != 0)
+        GTEST_SKIP() << "the system keeps no access list of a file's own here";
+    EXPECT_TRUE(daclOf(target) == before) << "the old target's access list is gone";
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Files, Replacement, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
