@@ -3,6 +3,7 @@
 // the converter runs, and with the new target named from the start (the
 // converter sees no /proc there, which its unnamed files need).
 
+#include "filemodes.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 namespace fs = std::filesystem;
 using testfiles::Listing;
+using testfiles::ModeOf;
+using testfiles::Octal;
 using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::WriteFile;
@@ -29,20 +32,6 @@ const std::string kTarget = "M\xC3\xBCller;K\xC3\xB6ln\r\n\xE2\x82\xAC 5\r\n";
 // In a mount namespace of its own, with /proc hidden: no unnamed files.
 constexpr const char* kWithoutProc =
     "unshare --mount sh -c 'mount -t tmpfs none /proc && exec \"$0\" \"$@\"' ";
-
-mode_t ModeOf(const fs::path& p)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-}
-
-std::string Octal(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
-    return text;
-}
 
 int Status(const std::string& cmd)
 {

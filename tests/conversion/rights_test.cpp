@@ -4,6 +4,7 @@
 
 #include "conversion/fileconverter.h"
 
+#include "filemodes.h"
 #include "platform/files/files.h"
 #include "testfiles.h"
 #include "unprivileged.h"
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 using modToUTF8::ConvertToUTF8;
 using modToUTF8::strTargetFile;
 using testfiles::Listing;
+using testfiles::ModeOf;
+using testfiles::Octal;
 using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::WriteFile;
@@ -31,20 +34,6 @@ using testfiles::PrintTo;
 const std::string kSource = "M\xFCller;K\xF6ln\r\n\r\n\x80 5";
 const std::string kTarget = "M\xC3\xBCller;K\xC3\xB6ln\r\n\xE2\x82\xAC 5\r\n";
 constexpr const char* kAccessList = "system.posix_acl_access";
-
-mode_t ModeOf(const fs::path& p)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-}
-
-std::string Octal(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
-    return text;
-}
 
 // The access list in the system's form; empty where there is none.
 std::string AccessList(const fs::path& p)
