@@ -65,6 +65,7 @@ private slots:
     void folderEndingInASeparatorGetsASecondOne();
     void twoRequestsInARow();
     void replacesAnExistingTarget();
+    void keepsAPrivateSourcePrivate();
     void otherEndingKeepsThePreviousTarget_data();
     void otherEndingKeepsThePreviousTarget();
     void reportsAFailedConversion();
@@ -170,6 +171,30 @@ void TstCommand::twoRequestsInARow()
     QCOMPARE(boxes.Calls()[0].text, kSuccess + In("a-utf8.csv"));
     QCOMPARE(boxes.Calls()[1].text, kSuccess + In("b-utf8.txt"));
     QCOMPARE(TargetText(), In("b-utf8.txt"));
+}
+
+// The window's conversion gives the target no more rights than the source
+// and the old target have: a private export stays private.
+void TstCommand::keepsAPrivateSourcePrivate()
+{
+#ifdef _WIN32
+    QSKIP("Windows keeps the old target's security, checked with the file services");
+#else
+    const auto source = Fs(In("kunden.csv"));
+    const auto target = Fs(In("kunden-utf8.csv"));
+    WriteFile(source, "M\xFCller");
+    WriteFile(target, "alt");
+    std::filesystem::permissions(source, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write);
+    std::filesystem::permissions(target, std::filesystem::perms(0644));
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, folder, QStringLiteral("kunden.csv"));
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text, kSuccess + In("kunden-utf8.csv"));
+    QCOMPARE(ReadFile(target), std::string("M\xC3\xBCller\r\n"));
+    QCOMPARE(int(std::filesystem::status(target).permissions()), 0600);
+#endif
 }
 
 void TstCommand::replacesAnExistingTarget()
