@@ -60,6 +60,11 @@ for dir in "$release" "$debug"; do
     done
 done
 runs+=("$debug/bin/test_cli")
+# What the emulator itself cannot give a program, whatever the processor:
+# the real-time signals, which qemu-user keeps for itself; an address-space
+# limit, which counts qemu's own mappings; and a deleted working folder,
+# which the launcher's shell refuses to start in. Natively these run.
+emulator_cannot='*SIGRTMIN*:*MemoryLimit*:*WorkingFolderDeleted*'
 names=()
 for run in "${runs[@]}"; do
     for ((shard = 0; shard < parallel; ++shard)); do
@@ -71,6 +76,7 @@ for run in "${runs[@]}"; do
             cd "$logs"
             rc=0
             GTEST_TOTAL_SHARDS=$parallel GTEST_SHARD_INDEX=$shard $run --gtest_brief=1 \
+                --gtest_filter="-$emulator_cannot" \
                 >"$log" 2>&1 || rc=$?
             echo $rc >"$log.rc"
         ) &
