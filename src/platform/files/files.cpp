@@ -1063,7 +1063,8 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
 std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
                                  const std::function<void(std::span<const std::uint8_t>)>& take)
 {
-    OpenFile& f = Reading(h);
+    // Checks h in any case; only the parallel reading needs f.
+    [[maybe_unused]] OpenFile& f = Reading(h);
 #ifndef _WIN32
     // A large file with nothing buffered straight from the system, by
     // several threads: the system's copies take most of the time.
