@@ -5,6 +5,7 @@ BUILD      := build
 SANITIZE   := build-sanitize
 FUZZ       := build-fuzz
 WINDOWS    := build-windows
+WINDOWS_GUI := build-windows-gui
 FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
@@ -13,11 +14,12 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
             time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
             clang libclang-rt-14-dev \
-            g++-mingw-w64-x86-64-posix googletest wine64 bsdutils
+            g++-mingw-w64-x86-64-posix googletest wine64 bsdutils \
+            qt6-base-dev-tools xz-utils icoutils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize test-windows fuzz bench package clean
+.PHONY: all deps configure build run test test-sanitize test-windows test-windows-gui qt-windows fuzz bench package clean
 
 all: build
 
@@ -69,6 +71,25 @@ test-windows: deps
 	ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
 	status=$$?; "$$server" -k; exit $$status
 
+# Qt for Windows, built once from Debian's source package into a cache
+# outside the build folders (tools/windows/build-qt.sh; some minutes).
+qt-windows: deps
+	tools/windows/build-qt.sh
+
+# The whole program and all its tests for Windows, against that Qt, the Qt
+# tests on Qt's offscreen platform under Wine (see cmake/wine-qt.cmake).
+test-windows-gui: deps
+	@qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
+	export ZF_QT_WINDOWS="$$qt"; \
+	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1; \
+	export WINEPREFIX="$(CURDIR)/$(WINDOWS_GUI)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
+	       WINEDLLOVERRIDES=mscoree,mshtml=; \
+	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
+	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
+	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
+	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
+	status=$$?; "$$server" -k; exit $$status
+
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
 package: build
 	cd $(BUILD) && cpack
@@ -87,4 +108,4 @@ bench: build
 	bench/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(FUZZ) $(WINDOWS)
+	rm -rf $(BUILD) $(SANITIZE) $(FUZZ) $(WINDOWS) $(WINDOWS_GUI)
