@@ -19,7 +19,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize test-windows test-windows-gui qt-windows fuzz bench package clean
+.PHONY: all deps configure build run test test-sanitize test-windows test-windows-gui qt-windows package-windows try-windows fuzz bench package clean
 
 all: build
 
@@ -78,10 +78,11 @@ qt-windows: deps
 
 # The whole program and all its tests for Windows, against that Qt, the Qt
 # tests on Qt's offscreen platform under Wine (see cmake/wine-qt.cmake).
-test-windows-gui: deps
-	@qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
+WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
-	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1; \
+	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
+test-windows-gui: deps
+	@$(WINDOWS_GUI_BUILD); \
 	export WINEPREFIX="$(CURDIR)/$(WINDOWS_GUI)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
 	       WINEDLLOVERRIDES=mscoree,mshtml=; \
 	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
@@ -89,6 +90,17 @@ test-windows-gui: deps
 	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
 	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
 	status=$$?; "$$server" -k; exit $$status
+
+# The Windows program as a zip: both programs with the DLLs and Qt plugins
+# they need and the licences of those (tools/windows/package.sh).
+package-windows: deps
+	@$(WINDOWS_GUI_BUILD); \
+	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
+
+# The zip unpacked and started under Wine with real windows (Xvfb, openbox):
+# splash, main window, a conversion, the end; pictures in build-windows-gui/try/.
+try-windows: package-windows
+	tools/windows/try-window.sh $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip $(WINDOWS_GUI)/try
 
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
 package: build
