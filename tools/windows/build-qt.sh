@@ -59,6 +59,19 @@ if [ -f "$stamp" ]; then
     exit 0
 fi
 
+# Standard output carries only the prefix, for callers that take it with
+# $(...); everything else goes to standard error.
+exec 3>&1 1>&2
+
+# One build at a time per cache; a second caller waits and takes the result.
+mkdir -p "$cache_root"
+exec 4>"$cache_root/.lock-qt-$QT_VERSION-$key"
+flock 4
+if [ -f "$stamp" ]; then
+    echo "$prefix" >&3
+    exit 0
+fi
+
 for tool in apt-get dpkg-source cmake ninja "$TARGET-g++-posix" /usr/lib/qt6/libexec/moc; do
     command -v "$tool" >/dev/null || { echo "build-qt.sh: $tool is missing (make deps installs it)" >&2; exit 1; }
 done
@@ -120,4 +133,4 @@ printf '%s\n' "$QT_SOURCE_PACKAGE $QT_DEBIAN_VERSION" "${CONFIGURE_FLAGS[*]}" >"
 log "configure $((configured - start)) s (with the download), build $((built - configured)) s, $JOBS jobs"
 rm -rf "$work"
 touch "$stamp"
-echo "$prefix"
+echo "$prefix" >&3
