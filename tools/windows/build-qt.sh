@@ -16,6 +16,8 @@ set -euo pipefail
 QT_SOURCE_PACKAGE=qt6-base
 QT_DEBIAN_VERSION=6.4.2+dfsg-10
 QT_VERSION=6.4.2
+# The .dsc names the checksums of the tarballs, so this one pins them all.
+QT_DSC_SHA256=1b4b5c8610a553d4211fa81e268b1a3b0a6339ae5444fdb7e60d7616da651970
 DEBIAN_MIRROR=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 DEBIAN_KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
 JOBS=${JOBS:-$(nproc)}
@@ -103,9 +105,12 @@ apt_private=(
 log "fetching $QT_SOURCE_PACKAGE $QT_DEBIAN_VERSION"
 apt-get "${apt_private[@]}" -qq update
 (cd "$work/src" && apt-get "${apt_private[@]}" -q --download-only source "$QT_SOURCE_PACKAGE=$QT_DEBIAN_VERSION")
-# dpkg-source checks the sizes and checksums the .dsc lists (and its
-# signature when a Debian keyring is installed) and applies Debian's patches.
+# apt has checked the files against the signed index; dpkg-source checks
+# them against the .dsc (and its signature when debian-keyring is installed)
+# and applies Debian's patches.
 dsc=$(ls "$work"/src/*.dsc)
+echo "$QT_DSC_SHA256  $dsc" | sha256sum --quiet -c - ||
+    { echo "build-qt.sh: $dsc is not the pinned one" >&2; exit 1; }
 (cd "$work/src" && dpkg-source -x "$dsc" qtbase) >"$work/extract.log" 2>&1 \
     || { cat "$work/extract.log" >&2; exit 1; }
 
