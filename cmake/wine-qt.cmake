@@ -1,9 +1,8 @@
-# The Qt tests under Wine. Wine drops every variable of the caller that
-# starts with QT_ and hands WINEQT_X on as QT_X, so the tests' own
-# QT_QPA_PLATFORM=offscreen does not arrive: the wrapper bin/wine-qt sets the
-# WINEQT_ variables instead, and WINEPATH finds Qt's and MinGW's DLLs (Qt
-# finds its plugins from the place of Qt6Core.dll). Its semicolons cannot go
-# through a CMake list, hence a wrapper rather than more `env` arguments.
+# The Qt tests under Wine, through the wrapper bin/wine-qt: WINEPATH finds
+# Qt's and MinGW's DLLs (Qt finds its plugins from the place of
+# Qt6Core.dll), and the tests' QT_ variables, which Wine would drop, go on as
+# WINEQT_ ones. WINEPATH's semicolons cannot go through a CMake list, hence
+# a wrapper rather than more `env` arguments.
 
 function(zf_windows_path out path)
     string(REPLACE "/" "\\" path "${path}")
