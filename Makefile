@@ -78,6 +78,8 @@ qt-windows: deps
 
 # The whole program and all its tests for Windows, against that Qt, the Qt
 # tests on Qt's offscreen platform under Wine (see cmake/wine-qt.cmake).
+# Two Qt tests once hung together in Wine for minutes on a fresh prefix: a
+# test that takes two minutes counts as failed and gets its further tries.
 WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
 	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
@@ -88,7 +90,7 @@ test-windows-gui: deps
 	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
 	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
 	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
-	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
+	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3 --timeout 120; \
 	status=$$?; "$$server" -k; exit $$status
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
