@@ -39,8 +39,15 @@ for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll \
     fi
 done
 
-# Every DLL named by an import that is found in the search folders; the
-# others are Windows' own.
+# Windows' own DLLs: the API sets and what Wine has built in under the
+# same names. Any other import must be found in the search folders.
+wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+windows_own() {
+    case "${1,,}" in api-ms-win-*) return 0 ;; esac
+    [ -n "$(find "$wine_dlls" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null)" ]
+}
+
+# Every DLL named by an import, and the DLLs those name in turn.
 queue=$(find "$dir" -iname '*.exe' -o -iname '*.dll')
 seen=" "
 while [ -n "$queue" ]; do
@@ -49,13 +56,19 @@ while [ -n "$queue" ]; do
         for dll in $("$target-objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
             case "$seen" in *" ${dll,,} "*) continue ;; esac
             seen="$seen${dll,,} "
+            found=""
             for folder in "${search[@]}"; do
                 if [ -f "$folder/$dll" ]; then
                     cp "$folder/$dll" "$dir/$dll"
                     next="$next $dir/$dll"
+                    found=yes
                     break
                 fi
             done
+            if [ -z "$found" ] && ! windows_own "$dll"; then
+                echo "package.sh: $(basename "$file") needs $dll, which is neither found nor Windows' own" >&2
+                exit 1
+            fi
         done
     done
     queue=$next
