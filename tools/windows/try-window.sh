@@ -2,7 +2,7 @@
 # Unpacks the Windows zip and starts the program from it under Wine with Qt's
 # windows platform plugin, in an X server of its own with openbox: the splash,
 # "Starten", the main window, a conversion of the sample and its message,
-# each kept as a screenshot in OUT.
+# the information window and the end, with screenshots in OUT.
 #
 #   tools/windows/try-window.sh ZIP OUT
 #
@@ -104,6 +104,17 @@ if main=$(window '^Quellmark Zeichenfluss$'); then
         fi
     else
         miss "no kunden-utf8.csv"
+    fi
+    # "Information und Hilfe" opens the information window; Return closes it.
+    sleep 0.5
+    xdotool mousemove --window "$main" 556 532 click 1
+    if about=$(window '^Information & Hilfe$'); then
+        step "information window, $(xdotool getwindowgeometry "$about" | sed -n 's/.*Geometry: //p')"
+        shot information 1
+        xdotool windowactivate --sync "$about" key --clearmodifiers Return 2>/dev/null || true
+    else
+        miss "no information window"
+        shot information 1
     fi
     # "Programm beenden" ends the program with status 0.
     sleep 0.5
