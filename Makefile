@@ -6,6 +6,7 @@ SANITIZE   := build-sanitize
 OLDCPU     := build-oldcpu
 FUZZ       := build-fuzz
 WINDOWS    := build-windows
+WINDOWS_GUI := build-windows-gui
 FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
@@ -15,11 +16,11 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
             time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
             clang libclang-rt-14-dev \
             g++-mingw-w64-x86-64-posix googletest wine64 bsdutils bindfs fuse3 qemu-user \
-            xfsprogs e2fsprogs acl util-linux mount
+            xfsprogs e2fsprogs acl util-linux mount qt6-base-dev-tools xz-utils icoutils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize test-oldcpu test-windows fuzz bench package clean
+.PHONY: all deps configure build run test test-sanitize test-oldcpu test-windows test-windows-gui qt-windows package-windows try-windows fuzz bench package clean
 
 all: build
 
@@ -81,6 +82,39 @@ test-windows: deps
 	ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
 	status=$$?; "$$server" -k; exit $$status
 
+# Qt for Windows, built once from Debian's source package into a cache
+# outside the build folders (tools/windows/build-qt.sh; some minutes).
+qt-windows: deps
+	tools/windows/build-qt.sh
+
+# The whole program and all its tests for Windows, against that Qt, the Qt
+# tests on Qt's offscreen platform under Wine (see cmake/wine-qt.cmake).
+# Two Qt tests once hung together in Wine for minutes on a fresh prefix: a
+# test that takes two minutes counts as failed and gets its further tries.
+WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
+	export ZF_QT_WINDOWS="$$qt"; \
+	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
+test-windows-gui: deps
+	@$(WINDOWS_GUI_BUILD); \
+	export WINEPREFIX="$(CURDIR)/$(WINDOWS_GUI)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
+	       WINEDLLOVERRIDES=mscoree,mshtml=; \
+	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
+	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
+	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
+	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3 --timeout 120; \
+	status=$$?; "$$server" -k; exit $$status
+
+# The Windows program as a zip: both programs with the DLLs and Qt plugins
+# they need and the licences of those (tools/windows/package.sh).
+package-windows: deps
+	@$(WINDOWS_GUI_BUILD); \
+	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
+
+# The zip unpacked and started under Wine with real windows (Xvfb, openbox):
+# splash, main window, a conversion, the end; pictures in build-windows-gui/try/.
+try-windows: package-windows
+	tools/windows/try-window.sh $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip $(WINDOWS_GUI)/try
+
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
 package: build
 	cd $(BUILD) && cpack
@@ -105,4 +139,4 @@ bench: build
 	bench/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(OLDCPU) $(FUZZ) $(WINDOWS)
+	rm -rf $(BUILD) $(SANITIZE) $(OLDCPU) $(FUZZ) $(WINDOWS) $(WINDOWS_GUI)

@@ -12,8 +12,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The C++ runtime and the thread library linked in, so that each program
-# runs on its own, without MinGW's DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# runs on its own, without MinGW's DLLs beside it. Against Qt's DLLs, which
+# use MinGW's runtime DLLs, the programs use those as well: one C++ runtime
+# in the process.
+if(NOT DEFINED ZF_MINGW_STATIC_RUNTIME OR ZF_MINGW_STATIC_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Debian's wine64 package installs its loader outside PATH; the wine package
 # adds the `wine` launcher.
@@ -26,5 +30,6 @@ endif()
 # locale (Wine takes its code page and its file-name encoding from it), no
 # debug chatter, and no offer to install Mono or Gecko.
 set(ZF_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${ZF_WINEPREFIX} LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${ZF_WINE})
+# ZF_WINE_ENV is kept so that the Qt tests can add their own settings.
+set(ZF_WINE_ENV WINEPREFIX=${ZF_WINEPREFIX} LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+set(CMAKE_CROSSCOMPILING_EMULATOR env ${ZF_WINE_ENV} ${ZF_WINE})

@@ -8,6 +8,7 @@
 
 namespace platform {
 
+#if !defined(_WIN32) && !defined(__APPLE__)
 namespace {
 
 bool IsSet(const char* name)
@@ -17,6 +18,7 @@ bool IsSet(const char* name)
 }
 
 } // namespace
+#endif
 
 bool DisplayReachable()
 {
