@@ -264,6 +264,10 @@ void TstMainform::cancelGoesBackToTheStartDrive()
 
 void TstMainform::otherFailuresAreReportedAndFallBack()
 {
+#ifdef _WIN32
+    QSKIP("Windows refuses to delete a program's current folder, so it cannot vanish under the "
+          "window there");
+#endif
     MsgBoxRecorder boxes;
     DriveList()->SetDrive("D: [Daten]");
     Open("Export");

@@ -197,17 +197,15 @@ Drive Named(const std::vector<Drive>& drives, const QString& name)
 
 Drive DriveOf(const QString& folder)
 {
-    const QString clean = Clean(folder);
+    QString clean = Clean(folder);
+#ifdef _WIN32
+    if (clean.size() == 2 && clean.at(1) == QLatin1Char(':'))
+        clean += QLatin1Char('/'); // "C:" is the drive's top
+#endif
     Drive best;
     for (Drive& drive : ListDrives()) {
-#ifdef _WIN32
-        // Drive letters: the first two characters decide.
-        if (clean.left(2).compare(drive.root.left(2), Qt::CaseInsensitive) != 0)
-            continue;
-#else
         if (!Holds(drive.root, clean))
             continue;
-#endif
         if (drive.root.size() > best.root.size())
             best = std::move(drive);
     }

@@ -1,13 +1,12 @@
 #include "platform/chooser/names.h"
 
-#include <QCollator>
 #include <QFile>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -31,6 +30,43 @@ bool IsHidden(const fs::path& name, const fs::path& full)
     (void)full;
     return name.native().starts_with('.');
 #endif
+}
+
+// What `name` sorts by, the same on every system and without its collation
+// (which on Windows ignores '-'): letters by their base letter in lower case
+// ("Ä" as "a", "ß" as "ss"), runs of digits by value (a '0' where the run
+// stands, then its length, then its digits without leading zeros), every
+// other character by its code.
+QString SortKey(const QString& name)
+{
+    QString key;
+    key.reserve(name.size() + 8);
+    for (qsizetype i = 0; i < name.size();) {
+        const QChar c = name.at(i);
+        if (c.isDigit() && c.unicode() < 0x80) {
+            qsizetype end = i;
+            while (end < name.size() && name.at(end).isDigit() && name.at(end).unicode() < 0x80)
+                ++end;
+            qsizetype from = i;
+            while (from + 1 < end && name.at(from) == QLatin1Char('0'))
+                ++from;
+            key += QLatin1Char('0');
+            key += QChar(static_cast<char16_t>(std::min<qsizetype>(end - from, 0xFFFF)));
+            key += QStringView(name).mid(from, end - from);
+            i = end;
+            continue;
+        }
+        if (c == QChar(0x00DF) || c == QChar(0x1E9E)) {
+            key += QStringLiteral("ss");
+        } else if (c.isLetter() && !c.isSurrogate()) {
+            const QString base = QString(c).normalized(QString::NormalizationForm_D);
+            key += QString(base.at(0)).toCaseFolded();
+        } else {
+            key += c;
+        }
+        ++i;
+    }
+    return key;
 }
 
 // The name as text, or empty where the text would not lead back to it.
@@ -75,13 +111,22 @@ QStringList ListNames(const QString& folder, NameKind kind, const QStringList& p
         names.append(text);
     }
 
-    QCollator order{QLocale(QLocale::German, QLocale::Germany)};
-    order.setNumericMode(true);
-    order.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
-        const int by = order.compare(a, b);
-        return by != 0 ? by < 0 : a < b; // "a.csv" and "A.csv" in a fixed order
+    // Names that sort alike ("Muller", "Müller", "MULLER") in a fixed order:
+    // the plain letter first, then by letter case.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(static_cast<std::size_t>(names.size()));
+    for (QString& name : names)
+        keyed.emplace_back(SortKey(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (const int by = a.first.compare(b.first); by != 0)
+            return by < 0;
+        if (const int by = a.second.compare(b.second, Qt::CaseInsensitive); by != 0)
+            return by < 0;
+        return a.second < b.second;
     });
+    names.clear();
+    for (auto& [key, name] : keyed)
+        names.append(std::move(name));
     return names;
 }
 

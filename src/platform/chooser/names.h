@@ -10,7 +10,8 @@ namespace platform {
 enum class NameKind { Folders, Files };
 
 // The names of the folders or files in `folder`, sorted as a file manager
-// sorts them (letter case aside, numbers by value). Hidden entries are left
+// sorts them, the same on every system: letter case aside, umlauts beside
+// their base letters, numbers by value, other characters by their code. Hidden entries are left
 // out, and so are names that the system's file name encoding cannot give
 // back unchanged, since they could not be opened again. Links count as what
 // they lead to. `patterns` (Files only) are wildcards matched regardless of

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -71,6 +72,7 @@ private slots:
     }
 
     void fileListMatchesItsPatternInAnyCase();
+    void fileListSortsAsAFileManager_data();
     void fileListSortsAsAFileManager();
     void fileListSelectsNothingUntilTheUser();
     void fileListRefillsOnEverySetting();
@@ -121,16 +123,39 @@ void TstChooser::fileListMatchesItsPatternInAnyCase()
     QCOMPARE(list.Path(), QDir::toNativeSeparators(folder));
 }
 
+// One order on every system, whatever collation the system has.
+void TstChooser::fileListSortsAsAFileManager_data()
+{
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("letter case aside")
+        << QStringList({"A.txt", "b.txt", "C.csv", "kunden.csv", "KUNDEN.TXT"});
+    QTest::newRow("numbers by value")
+        << QStringList({"liste1.csv", "Liste2.csv", "liste07.csv", "liste10.csv", "liste100.csv"});
+    QTest::newRow("umlauts beside their base letters")
+        << QStringList({"Mueller.csv", "Muller.csv", "Müller.csv", "Mylius.csv", "Obst.csv",
+                        "Ofen.csv", "Öl.csv", "Strasse.csv", "Straße.csv", "Strauch.csv"});
+    QTest::newRow("punctuation counts")
+        << QStringList({"KUNDEN-utf8.txt", "kunden.csv", "KUNDEN.TXT", "kunden_alt.csv"});
+#ifndef _WIN32
+    // Where the file system tells them apart.
+    QTest::newRow("one order for names that sort alike")
+        << QStringList({"A.csv", "a.csv", "Ä.csv", "ä.csv"});
+#endif
+}
+
 void TstChooser::fileListSortsAsAFileManager()
 {
+    QFETCH(QStringList, sorted);
     const QString folder = top + "/C/Kunden";
-    for (const char* name : {"liste10.csv", "Liste2.csv", "liste1.csv", "b.txt", "A.txt"})
+    QStringList shuffled = sorted;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + 1, shuffled.end());
+    for (const QString& name : shuffled)
         Touch(folder + "/" + name);
     FileListBox list;
     list.SetPattern("*.csv;*.txt");
     list.SetPath(folder);
-    QCOMPARE(Texts(list),
-             QStringList({"A.txt", "b.txt", "liste1.csv", "Liste2.csv", "liste10.csv"}));
+    QCOMPARE(Texts(list), sorted);
 }
 
 void TstChooser::fileListSelectsNothingUntilTheUser()
