@@ -111,9 +111,10 @@ package-windows: deps
 	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
 
 # The zip unpacked and started under Wine with real windows (Xvfb, openbox):
-# splash, main window, a conversion, the end; pictures in build-windows-gui/try/.
+# the splash, the main window, a conversion, the information window, the end
+# checked; screenshots in build-windows-gui/screenshots/.
 try-windows: package-windows
-	tools/windows/try-window.sh $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip $(WINDOWS_GUI)/try
+	tools/windows/try-window.sh $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip $(WINDOWS_GUI)/screenshots
 
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
 package: build

@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# Unpacks the Windows zip and starts the program from it under Wine with Qt's
-# windows platform plugin, in an X server of its own with openbox: the splash,
-# "Starten", the main window, a conversion of the sample and its message,
-# the information window and the end, with screenshots in OUT.
+# Tests the Windows zip as a new user meets it: unpacked into a new folder and
+# started from there under Wine, in a fresh prefix without WINEPATH, with Qt's
+# windows platform plugin, in an X server of its own with openbox. The splash
+# alone at its size, "Starten", the main window at its size, the sample picked
+# in the file list and converted, the success message, the information window
+# opened and closed, "Programm beenden" and status 0. Screenshots land in OUT.
 #
 #   tools/windows/try-window.sh ZIP OUT
-#
-# A first look, not a test: it says which steps it saw and keeps the pictures.
 set -euo pipefail
 
 zip=$(realpath "$1")
 out=$(realpath -m "$2")
-for tool in Xvfb openbox xdotool import; do
+for tool in Xvfb openbox xdotool xwininfo import iconv; do
     command -v "$tool" >/dev/null || { echo "try-window.sh: $tool is missing" >&2; exit 1; }
 done
 wine=$(command -v wine || echo /usr/lib/wine/wine64)
 server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
@@ -26,13 +27,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-(cd "$work" && cmake -E tar xf "$zip")
-program=$(echo "$work"/zeichenfluss-*-win64/zeichenfluss.exe)
+start=$(date +%s.%N)
+since() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'; }
+step() { echo "ok: $* ($(since))"; }
+fail() {
+    echo "FAILED: $*" >&2
+    import -window root "$out/failure.png" 2>/dev/null || true
+    [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
+    exit 1
+}
+
+# A new folder, as a user unpacks the zip; nothing installed.
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$zip")
+program=$(echo "$work"/unpacked/zeichenfluss-*-win64/zeichenfluss.exe)
+[ -f "$program" ] || fail "no zeichenfluss.exe in the zip"
 
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-read -r -t 20 number <&"$fd" || { echo "Xvfb does not start" >&2; exit 1; }
+read -r -t 20 number <&"$fd" || fail "Xvfb does not start"
 export DISPLAY=:$number
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
@@ -41,97 +55,101 @@ pids+=($!)
 # held up by Wine's first start; nothing of the build's environment but the
 # display (Wine would pass WINEQT_ variables on to Qt).
 export WINEPREFIX=$work/prefix LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-unset WINEPATH WINEQT_QPA_PLATFORM
-"$wine" wineboot --init >/dev/null 2>&1
+unset WINEPATH WINEQT_QPA_PLATFORM QT_QPA_PLATFORM QT_SCALE_FACTOR
+"$wine" wineboot --init >/dev/null 2>&1 </dev/null
+"$server" -w
+step "fresh Wine prefix"
 mkdir "$work/Daten"
 cp "$(dirname "$0")/../../resources/samples/kunden.csv" "$work/Daten/"
-(cd "$work/Daten" && exec "$wine" "$program") >"$work/program.log" 2>&1 &
+(cd "$work/Daten" && exec "$wine" "$program") >"$work/program.log" 2>&1 </dev/null &
 app=$!
 
-# Waits for a visible window titled NAME (a regular expression).
+# The program's visible top-level windows, one id a line (Wine names their
+# class after the executable).
+windows() { xdotool search --onlyvisible --classname '^zeichenfluss\.exe$' 2>/dev/null || true; }
+# Waits up to 30 s for a visible window of the program titled exactly NAME.
 window() {
-    for _ in $(seq 200); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
+    local w
+    for _ in $(seq 300); do
+        for w in $(windows); do
+            [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && { echo "$w"; return 0; }
+        done
+        kill -0 "$app" 2>/dev/null || return 1
         sleep 0.1
     done
     return 1
 }
-shot() { sleep "${2:-1}"; import -window root "$out/$1.png"; echo "$out/$1.png"; }
+# Waits until window W is gone or hidden.
+gone() {
+    for _ in $(seq 100); do
+        windows | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The size of the client area: Wine's X window for a managed top-level
+# window is its client area, the frame belongs to openbox.
+inner_size() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+# The window with openbox's frame, as a user sees it.
+shot() {
+    local frame
+    frame=$(xwininfo -id "$1" -children | awk '/Parent window id/ { print $4 }')
+    sleep 0.3  # Qt paints after mapping
+    import -window "$frame" "$out/$2.png"
+}
+visible_count() { windows | wc -l; }
 
-start=$(date +%s.%N)
-since() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'; }
-steps_failed=0
-step() { echo "$*"; }
-miss() { echo "MISSING: $*" >&2; steps_failed=1; }
+# 1. The splash alone, titled " ", its client area 568 x 288.
+splash=$(window ' ') || fail "no splash"
+[ "$(visible_count)" = 1 ] || fail "more than the splash shows at the start"
+[ "$(inner_size "$splash")" = 568x288 ] || fail "splash $(inner_size "$splash") instead of 568x288"
+shot "$splash" openscreen
+step "splash alone, 568x288"
 
-# The splash, titled " "; "Starten" has the focus, Space presses it.
-if splash=$(window '^ $'); then
-    step "splash after $(since)"
-    shot splash
-    xdotool windowactivate --sync "$splash" key --clearmodifiers space 2>/dev/null ||
-        xdotool key --clearmodifiers space
-else
-    miss "no splash"
-    shot splash
-fi
-start=$(date +%s.%N)
-if main=$(window '^Quellmark Zeichenfluss$'); then
-    step "main window after $(since), $(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')"
-    shot main 1
-    # The sample in the file list's first row, then the conversion button,
-    # at the places the Linux real-window test clicks.
-    xdotool mousemove --window "$main" 340 137 click 1
-    sleep 0.5
-    xdotool mousemove --window "$main" 556 476 click 1
-    if box=$(window '^Zeichenfluss$'); then
-        step "message after the conversion"
-        shot message 1
-        xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null || true
-    else
-        miss "no message after the conversion"
-        shot message 1
-    fi
-    if [ -f "$work/Daten/kunden-utf8.csv" ]; then
-        # The sample has CR LF line ends throughout, so iconv and dropping
-        # the empty lines give what the program should write.
-        expected=$(iconv -f WINDOWS-1252 -t UTF-8 "$work/Daten/kunden.csv" | sed 's/\r$//' | grep -v '^$' |
-                   sed 's/$/\r/' | sha256sum)
-        if [ "$(sha256sum <"$work/Daten/kunden-utf8.csv")" = "$expected" ]; then
-            step "kunden-utf8.csv written as expected, $(wc -c <"$work/Daten/kunden-utf8.csv") bytes"
-        else
-            miss "kunden-utf8.csv differs from the sample through iconv"
-        fi
-    else
-        miss "no kunden-utf8.csv"
-    fi
-    # "Information und Hilfe" opens the information window; Return closes it.
-    sleep 0.5
-    xdotool mousemove --window "$main" 556 532 click 1
-    if about=$(window '^Information & Hilfe$'); then
-        step "information window, $(xdotool getwindowgeometry "$about" | sed -n 's/.*Geometry: //p')"
-        shot information 1
-        xdotool windowactivate --sync "$about" key --clearmodifiers Return 2>/dev/null || true
-    else
-        miss "no information window"
-        shot information 1
-    fi
-    # "Programm beenden" ends the program with status 0.
-    sleep 0.5
-    xdotool mousemove --window "$main" 556 588 click 1
-    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$app" 2>/dev/null; then
-        miss "the program still runs after \"Programm beenden\""
-    else
-        status=0
-        wait "$app" || status=$?
-        step "ended with status $status"
-        [ "$status" = 0 ] || steps_failed=1
-    fi
-else
-    miss "no main window"
-    shot main 1
-fi
-kill "$app" 2>/dev/null || true
-sed 's/^/  program: /' "$work/program.log"
-exit $steps_failed
+# 2. "Starten" has the focus: Space shows the main window and closes the splash.
+xdotool windowactivate --sync "$splash" key --clearmodifiers space
+main=$(window 'Quellmark Zeichenfluss') || fail "no main window after \"Starten\""
+gone "$splash" || fail "the splash still shows beside the main window"
+[ "$(inner_size "$main")" = 678x605 ] || fail "main window $(inner_size "$main") instead of 678x605"
+shot "$main" mainform
+step "main window, 678x605"
+
+# 3. The sample in the file list's first row, then the conversion button, at
+# the places the Linux real-window test clicks; the success message comes up.
+xdotool mousemove --window "$main" 340 137 click 1
+sleep 0.3
+shot "$main" mainform-picked
+xdotool mousemove --window "$main" 556 476 click 1
+box=$(window 'Zeichenfluss') || fail "no message after the conversion"
+shot "$box" success
+step "success message"
+[ -f "$work/Daten/kunden-utf8.csv" ] || fail "no kunden-utf8.csv"
+# Windows-1252 decoded, empty lines dropped, CR LF line ends.
+expected=$(iconv -f WINDOWS-1252 -t UTF-8 "$work/Daten/kunden.csv" | sed 's/\r$//' | grep -v '^$' |
+           sed 's/$/\r/' | od -An -tx1)
+[ "$(od -An -tx1 <"$work/Daten/kunden-utf8.csv")" = "$expected" ] ||
+    fail "kunden-utf8.csv differs from the sample through iconv"
+step "kunden-utf8.csv as expected, $(wc -c <"$work/Daten/kunden-utf8.csv") bytes"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+gone "$box" || fail "the message does not close on Return"
+
+# 4. "Information und Hilfe" opens the information window, 605 x 622; Return
+# closes it.
+xdotool mousemove --window "$main" 556 532 click 1
+about=$(window 'Information & Hilfe') || fail "no information window"
+[ "$(inner_size "$about")" = 605x622 ] || fail "information window $(inner_size "$about") instead of 605x622"
+shot "$about" frmabout
+step "information window, 605x622"
+xdotool windowactivate --sync "$about" key --clearmodifiers Return
+gone "$about" || fail "the information window does not close on Return"
+step "information window closed"
+
+# 5. "Programm beenden" ends the program with status 0.
+xdotool windowactivate --sync "$main" mousemove --window "$main" 556 588 click 1
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the program still runs after \"Programm beenden\""
+status=0
+wait "$app" || status=$?
+[ "$status" = 0 ] || fail "status $status instead of 0"
+step "ended with status 0"
+echo "screenshots in $out"
