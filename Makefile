@@ -80,7 +80,9 @@ test-windows: deps
 	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
 	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
 	ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
-	status=$$?; "$$server" -k; exit $$status
+	status=$$?; "$$server" -k; [ $$status = 0 ] || exit $$status; \
+	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
+	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS_GUI)/screenshots
 
 # Qt for Windows, built once from Debian's source package into a cache
 # outside the build folders (tools/windows/build-qt.sh; some minutes).
@@ -91,6 +93,8 @@ qt-windows: deps
 # tests on Qt's offscreen platform under Wine (see cmake/wine-qt.cmake).
 # Two Qt tests once hung together in Wine for minutes on a fresh prefix: a
 # test that takes two minutes counts as failed and gets its further tries.
+# Then the zip as a user meets it, with real windows (try-windows, 20 s).
+WINDOWS_ZIP = $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
 WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
 	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
@@ -102,19 +106,21 @@ test-windows-gui: deps
 	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
 	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
 	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3 --timeout 120; \
-	status=$$?; "$$server" -k; exit $$status
+	status=$$?; "$$server" -k; [ $$status = 0 ] || exit $$status; \
+	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
+	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS_GUI)/screenshots
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
 # they need and the licences of those (tools/windows/package.sh).
 package-windows: deps
 	@$(WINDOWS_GUI_BUILD); \
-	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
+	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP)
 
 # The zip unpacked and started under Wine with real windows (Xvfb, openbox):
 # the splash, the main window, a conversion, the information window, the end
 # checked; screenshots in build-windows-gui/screenshots/.
 try-windows: package-windows
-	tools/windows/try-window.sh $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip $(WINDOWS_GUI)/screenshots
+	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS_GUI)/screenshots
 
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
 package: build
