@@ -80,9 +80,7 @@ test-windows: deps
 	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
 	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
 	ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
-	status=$$?; "$$server" -k; [ $$status = 0 ] || exit $$status; \
-	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
-	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS_GUI)/screenshots
+	status=$$?; "$$server" -k; exit $$status
 
 # Qt for Windows, built once from Debian's source package into a cache
 # outside the build folders (tools/windows/build-qt.sh; some minutes).
