@@ -5,7 +5,7 @@
 #include "platform/windowing/layout.h"
 #include "shell/controls.h"
 #include "shell/maker.h"
-#include "shell/startup.h"
+#include "shell/programicon.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
 #include "platform/files/interrupt.h"
-#include "shell/controls.h"
+#include "shell/programicon.h"
 #include "shell/version.h"
 
 #include <QApplication>
@@ -33,12 +33,6 @@ void SetUpApplication()
     // Matches the installed desktop entry, so that desktops pair the windows with it.
     QGuiApplication::setDesktopFileName(QStringLiteral("zeichenfluss"));
     QApplication::setWindowIcon(ProgramIcon());
-}
-
-QIcon ProgramIcon()
-{
-    LoadPictures();
-    return QIcon(QStringLiteral(":/zeichenfluss/icon.png"));
 }
 
 } // namespace shell

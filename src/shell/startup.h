@@ -3,8 +3,6 @@
 // What the program is to the desktop and to the system before its first
 // window opens.
 
-#include <QIcon>
-
 namespace shell {
 
 // Names the application "Zeichenfluss", gives it its version and makes the
@@ -18,8 +16,5 @@ void SetUpApplication();
 // German line goes to standard error, and the exit status is 128 + the
 // signal's number. Call first, on the thread that converts.
 void EndOnSignals();
-
-// The program icon, 16 x 16 pixels.
-QIcon ProgramIcon();
 
 } // namespace shell

@@ -1,0 +1,13 @@
+#include "shell/programicon.h"
+
+#include "shell/controls.h"
+
+namespace shell {
+
+QIcon ProgramIcon()
+{
+    LoadPictures();
+    return QIcon(QStringLiteral(":/zeichenfluss/icon.png"));
+}
+
+} // namespace shell
