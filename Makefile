@@ -65,12 +65,14 @@ test-oldcpu: build
 	ctest --test-dir $(OLDCPU) --output-on-failure -R '^InstructionSetObjects\.'
 	tests/oldcpu/run-oldcpu.sh $(JOBS) $(BUILD) $(OLDCPU)
 
-# The Qt-free libraries, the command-line converter and their tests built for
-# 64-bit Windows with MinGW-w64 and run under Wine, in the build's own Wine
-# prefix. A Wine server kept running with its services started beforehand
-# lets each test start in a fraction of a second instead of waiting for the
-# services to wind down. Wine now and then fails to start a process at all
-# (status 1 at once, no output): such a test gets two more tries.
+# Everything for Windows: the Qt-free libraries, the command-line converter
+# and their tests built for 64-bit Windows with MinGW-w64, linked on their
+# own, and run under Wine in the build's own Wine prefix; then the whole
+# program, its tests and the zip with real windows (test-windows-gui).
+# A Wine server kept running with its services started beforehand lets each
+# test start in a fraction of a second instead of waiting for the services
+# to wind down. Wine now and then fails to start a process at all (status 1
+# at once, no output): such a test gets two more tries.
 test-windows: deps
 	cmake --preset windows
 	cmake --build $(WINDOWS) -j $(JOBS)
@@ -81,6 +83,7 @@ test-windows: deps
 	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
 	ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
 	status=$$?; "$$server" -k; exit $$status
+	@$(MAKE) --no-print-directory test-windows-gui
 
 # Qt for Windows, built once from Debian's source package into a cache
 # outside the build folders (tools/windows/build-qt.sh; some minutes).
@@ -88,10 +91,13 @@ qt-windows: deps
 	tools/windows/build-qt.sh
 
 # The whole program and all its tests for Windows, against that Qt, the Qt
-# tests on Qt's offscreen platform under Wine (see cmake/wine-qt.cmake).
-# Two Qt tests once hung together in Wine for minutes on a fresh prefix: a
-# test that takes two minutes counts as failed and gets its further tries.
-# Then the zip as a user meets it, with real windows (try-windows, 20 s).
+# tests on Qt's offscreen platform under Wine (see cmake/wine-qt.cmake), the
+# test of Windows' own drive letters, colours and task bar with real windows
+# in a prefix of its own (tests/shell/on-windows.sh). Two Qt tests once hung
+# together in Wine for minutes on a fresh prefix: a test that takes two
+# minutes counts as failed and gets its further tries. Then the zip as a
+# user meets it, with real windows (try-windows, 15 s); its screenshots in
+# build-windows/screenshots/.
 WINDOWS_ZIP = $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
 WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
@@ -106,7 +112,7 @@ test-windows-gui: deps
 	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3 --timeout 120; \
 	status=$$?; "$$server" -k; [ $$status = 0 ] || exit $$status; \
 	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
-	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS_GUI)/screenshots
+	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
 # they need and the licences of those (tools/windows/package.sh).
@@ -116,9 +122,9 @@ package-windows: deps
 
 # The zip unpacked and started under Wine with real windows (Xvfb, openbox):
 # the splash, the main window, a conversion, the information window, the end
-# checked; screenshots in build-windows-gui/screenshots/.
+# checked; screenshots in build-windows/screenshots/.
 try-windows: package-windows
-	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS_GUI)/screenshots
+	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
 package: build

@@ -4,14 +4,15 @@
 # windows platform plugin, in an X server of its own with openbox. The splash
 # alone at its size, "Starten", the main window at its size, the sample picked
 # in the file list and converted, the success message, the information window
-# opened and closed, "Programm beenden" and status 0. Screenshots land in OUT.
+# opened and closed, "Programm beenden" and status 0; the splash and the
+# information window without a task bar button. Screenshots land in OUT.
 #
 #   tools/windows/try-window.sh ZIP OUT
 set -euo pipefail
 
 zip=$(realpath "$1")
 out=$(realpath -m "$2")
-for tool in Xvfb openbox xdotool xwininfo import iconv; do
+for tool in Xvfb openbox xdotool xwininfo xprop import iconv; do
     command -v "$tool" >/dev/null || { echo "try-window.sh: $tool is missing" >&2; exit 1; }
 done
 wine=$(command -v wine || echo /usr/lib/wine/wine64)
@@ -57,6 +58,16 @@ pids+=($!)
 export WINEPREFIX=$work/prefix LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 unset WINEPATH WINEQT_QPA_PLATFORM QT_QPA_PLATFORM QT_SCALE_FACTOR
 "$wine" wineboot --init >/dev/null 2>&1 </dev/null
+# Wine has no Tahoma, Windows' dialog font, which message boxes and buttons
+# use: without a stand-in it takes a serif face. The test's Windows gets one
+# of Tahoma's width; the zip brings no fonts of its own.
+cat >"$work/fonts.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Tahoma"="Liberation Sans"
+REG
+(cd "$work" && "$wine" regedit /S fonts.reg) >/dev/null 2>&1 </dev/null
 "$server" -w
 step "fresh Wine prefix"
 mkdir "$work/Daten"
@@ -98,21 +109,26 @@ shot() {
     import -window "$frame" "$out/$2.png"
 }
 visible_count() { windows | wc -l; }
+# Whether Wine tells the window manager to keep the window off the task bar,
+# which it does where Windows shows no task bar button.
+off_taskbar() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 
 # 1. The splash alone, titled " ", its client area 568 x 288.
 splash=$(window ' ') || fail "no splash"
 [ "$(visible_count)" = 1 ] || fail "more than the splash shows at the start"
 [ "$(inner_size "$splash")" = 568x288 ] || fail "splash $(inner_size "$splash") instead of 568x288"
+off_taskbar "$splash" || fail "the splash has a task bar button"
 shot "$splash" openscreen
-step "splash alone, 568x288"
+step "splash alone, 568x288, no task bar button"
 
 # 2. "Starten" has the focus: Space shows the main window and closes the splash.
 xdotool windowactivate --sync "$splash" key --clearmodifiers space
 main=$(window 'Quellmark Zeichenfluss') || fail "no main window after \"Starten\""
 gone "$splash" || fail "the splash still shows beside the main window"
 [ "$(inner_size "$main")" = 678x605 ] || fail "main window $(inner_size "$main") instead of 678x605"
+off_taskbar "$main" && fail "the main window has no task bar button"
 shot "$main" mainform
-step "main window, 678x605"
+step "main window, 678x605, with a task bar button"
 
 # 3. The sample in the file list's first row, then the conversion button, at
 # the places the Linux real-window test clicks; the success message comes up.
@@ -138,8 +154,9 @@ gone "$box" || fail "the message does not close on Return"
 xdotool mousemove --window "$main" 556 532 click 1
 about=$(window 'Information & Hilfe') || fail "no information window"
 [ "$(inner_size "$about")" = 605x622 ] || fail "information window $(inner_size "$about") instead of 605x622"
+off_taskbar "$about" || fail "the information window has a task bar button"
 shot "$about" frmabout
-step "information window, 605x622"
+step "information window, 605x622, no task bar button"
 xdotool windowactivate --sync "$about" key --clearmodifiers Return
 gone "$about" || fail "the information window does not close on Return"
 step "information window closed"

@@ -19,7 +19,10 @@ constexpr int kFolderRole = Qt::UserRole;
 constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kIndent = 12; // pixels per level
 
-// Indents each folder by its depth below the drive's top.
+// Indents each folder by its depth below the drive's top, and marks the
+// selected folder, which tells where the user is, as strongly without the
+// focus as with it: views draw the selection of an unfocused list faintly
+// (Windows styles in a pale grey).
 class IndentDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -29,6 +32,8 @@ public:
     {
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + Indent(index));
+        if (indented.state & QStyle::State_Selected)
+            indented.state |= QStyle::State_Active;
         QStyledItemDelegate::paint(painter, indented, index);
     }
 

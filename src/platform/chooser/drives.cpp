@@ -12,6 +12,10 @@
 #include <optional>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -37,16 +41,51 @@ bool Holds(const QString& root, const QString& folder)
 }
 
 #ifndef __linux__
+// As on Linux: the drive's name as the system writes it ("C:", "/Volumes/X"),
+// then its label.
 QString DriveText(const QString& root, const QString& label)
 {
 #ifdef _WIN32
-    QString text = root.left(2).toLower();
+    QString text = root.left(2);
 #else
     QString text = root;
 #endif
     if (!label.isEmpty())
         text += QStringLiteral(" [") + label + QLatin1Char(']');
     return text;
+}
+#endif
+
+#ifdef _WIN32
+// While it lives, a drive without a medium fails at once instead of the
+// system asking the user to insert one.
+class NoSystemErrorBoxes {
+public:
+    NoSystemErrorBoxes()
+    {
+        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_);
+    }
+    ~NoSystemErrorBoxes() { SetThreadErrorMode(previous_, nullptr); }
+    NoSystemErrorBoxes(const NoSystemErrorBoxes&) = delete;
+    NoSystemErrorBoxes& operator=(const NoSystemErrorBoxes&) = delete;
+
+private:
+    DWORD previous_ = 0;
+};
+
+// The label of a local hard disk. Removable, optical and network drives are
+// not asked: that would wake a disc or wait for a server.
+QString LocalLabel(const QString& root)
+{
+    const std::wstring native = QDir::toNativeSeparators(root).toStdWString();
+    const UINT type = GetDriveTypeW(native.c_str());
+    if (type != DRIVE_FIXED && type != DRIVE_RAMDISK)
+        return {};
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(native.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                               nullptr, 0))
+        return {};
+    return QString::fromWCharArray(label);
 }
 #endif
 
@@ -67,28 +106,47 @@ public:
             changed_ = watch_.Changed();
         return changed_;
     }
+#elif defined(_WIN32)
+    std::vector<Drive> List() const override
+    {
+        // Every drive letter, a drive without a medium or whose server has
+        // gone included: picking one gives the unreachable-drive message.
+        const NoSystemErrorBoxes quiet;
+        std::vector<Drive> drives;
+        const DWORD letters = GetLogicalDrives();
+        for (int i = 0; i < 26; ++i) {
+            if ((letters & (DWORD{1} << i)) == 0)
+                continue;
+            const QString root = QChar(u'A' + i) + QStringLiteral(":/");
+            drives.push_back({root, DriveText(root, LocalLabel(root))});
+        }
+        return drives;
+    }
+
+    // Nothing tells of new drives here: the list is read each time, which
+    // costs little, as it asks no drive but the local disks.
+    bool Changed() const override
+    {
+        return true;
+    }
 #else
     std::vector<Drive> List() const override
     {
         std::vector<Drive> drives;
         for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
             const QString root = Clean(volume.rootPath());
-#ifndef _WIN32
             if (!IsOfferedMount(root, volume.fileSystemType()))
                 continue;
-#endif
             const bool seen = std::any_of(drives.begin(), drives.end(), [&](const Drive& d) {
                 return d.root.compare(root, kCase) == 0;
             });
             if (!seen)
                 drives.push_back({root, DriveText(root, volume.name())});
         }
-#ifndef _WIN32
         // A container may hide the root's mount entry; it is there all the same.
         if (std::none_of(drives.begin(), drives.end(),
                          [](const Drive& d) { return d.root == QLatin1String("/"); }))
             drives.push_back({QStringLiteral("/"), QStringLiteral("/")});
-#endif
         std::sort(drives.begin(), drives.end(),
                   [](const Drive& a, const Drive& b) { return a.root.compare(b.root, kCase) < 0; });
         return drives;
@@ -105,6 +163,9 @@ public:
     {
         // Listing the top folder also wakes a drive that is asleep, and fails
         // for one without a medium or with a broken file system.
+#ifdef _WIN32
+        const NoSystemErrorBoxes quiet;
+#endif
         std::error_code ec;
         std::filesystem::directory_iterator it(std::filesystem::path(drive.root.toStdU16String()),
                                                ec);

@@ -13,7 +13,7 @@ namespace platform {
 
 struct Drive {
     QString root; // top folder, with '/' separators ("/", "/media/anna/STICK", "C:/")
-    QString text; // as the drive list shows it ("/media/anna/STICK [STICK]", "c: [SYSTEM]")
+    QString text; // as the drive list shows it ("/media/anna/STICK [STICK]", "C: [SYSTEM]")
 };
 
 // Where the drives come from; the system's table unless a test installs one.

@@ -12,11 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +83,7 @@ private slots:
 
     void folderListShowsThePathAndTheSubfolders();
     void folderListGoesDownAndUpByEnter();
+    void folderListMarksItsFolderAlsoWithoutTheFocus();
     void folderListNotifiesOnlyOnAChange();
     void folderListOpensADrivesCurrentFolder();
     void folderListRefusesAnUnreachableDrive();
@@ -261,6 +264,43 @@ void TstChooser::folderListGoesDownAndUpByEnter()
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(list->Path(), QDir::toNativeSeparators(top + "/C/Kunden"));
     QCOMPARE(changes.count(), 2);
+}
+
+void TstChooser::folderListMarksItsFolderAlsoWithoutTheFocus()
+{
+    QWidget window;
+    auto* list = new DirListBox(&window);
+    auto* other = new QLineEdit(&window);
+    list->setGeometry(0, 0, 300, 200);
+    other->setGeometry(0, 210, 300, 24);
+    // As Qt's palette on Windows has it: an unfocused selection in the
+    // window's colour, next to invisible.
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Window));
+    list->setPalette(palette);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // Beside the current folder's name, within its marked row.
+    const QRect row = list->visualItemRect(list->currentItem());
+    const QPoint spot(row.right() - 4, row.center().y());
+    const auto colourThere = [&] {
+        const QImage shot = list->viewport()->grab().toImage();
+        return shot.pixelColor(spot * shot.devicePixelRatio());
+    };
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    const QColor focused = colourThere();
+    QVERIFY(focused != list->palette().color(QPalette::Base));
+
+    other->setFocus();
+    QTRY_VERIFY(!list->hasFocus());
+    // Styles may shade a focused row a little.
+    const QColor unfocused = colourThere();
+    const int apart = std::max({std::abs(unfocused.red() - focused.red()),
+                                std::abs(unfocused.green() - focused.green()),
+                                std::abs(unfocused.blue() - focused.blue())});
+    QVERIFY2(apart <= 8, qPrintable(unfocused.name() + " instead of " + focused.name()));
 }
 
 void TstChooser::folderListNotifiesOnlyOnAChange()

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs tst_onwindows under Wine with Qt's windows platform plugin, in a Wine
+# prefix of its own (made once for the build folder), whose system colours
+# the test may change and in which the drive letter Q: stands for a folder
+# that does not exist, and in an X server of its own with openbox.
+#
+#   on-windows.sh WINE-QT WINESERVER TEST WORK     Exit 77 (skipped) without the X tools.
+set -euo pipefail
+
+wine_qt=$1
+server=$2
+test=$3
+work=$4
+for tool in Xvfb openbox; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: skipped"; exit 77; }
+done
+mkdir -p "$work"
+export WINEPREFIX=$work/prefix
+pids=()
+cleanup() {
+    "$server" -k 2>/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$wine_qt" wineboot --init >/dev/null 2>&1 </dev/null
+    "$server" -w
+fi
+# Q: for a folder that is not there, as a drive without a medium.
+missing=$work/no-medium
+rm -rf -- "$missing"
+ln -sfn "$missing" "$WINEPREFIX/dosdevices/q:"
+
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 20 number <&"$fd" || { echo "Xvfb does not start" >&2; exit 1; }
+export DISPLAY=:$number
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+
+export QT_QPA_PLATFORM=windows ZF_TEST_UNREACHABLE_DRIVE=Q:
+"$wine_qt" "$test"
