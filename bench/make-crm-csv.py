@@ -6,7 +6,9 @@ umlauts, ß, € and typographic quotes. The same seed gives the same file.
 With --lf-only the lines end in LF alone, so the whole file holds no CR and
 the converter sees one single line. --kind ascii writes the same records
 spelt in ASCII alone; --kind high writes the bytes 0x80-0xFF over and over,
-without any line end: one single line of nothing but high bytes.
+without any line end: one single line of nothing but high bytes. --kind
+short writes shorter records of about 80 bytes with exactly five high
+bytes each and an empty line after every 50 records.
 """
 
 import argparse
@@ -68,20 +70,45 @@ def write_high(path: str, budget: int) -> int:
     return 0
 
 
+SHORT_HIGH = "äöüÄÖÜß€é„“"
+SHORT_EVERY = 50      # an empty line after this many records
+SHORT_LENGTH = 80     # bytes of a short record with its CR LF
+
+
+def short_record(rng: random.Random, number: int) -> bytes:
+    first = rng.choice(FIRST).translate(ASCII_SPELLING)
+    last = rng.choice(LAST).translate(ASCII_SPELLING)
+    text = ";".join([str(number), rng.choice(["Herr", "Frau"]), first, last,
+                     f"{rng.choice(STREET).translate(ASCII_SPELLING)} {rng.randrange(1, 200)}",
+                     f"{rng.randrange(1000, 99999):05d}",
+                     rng.choice(CITY).translate(ASCII_SPELLING)])
+    text = (text + ";" + "x" * SHORT_LENGTH)[:SHORT_LENGTH - 2]
+    chars = list(text)
+    # Five high bytes, each taking the place of a letter: every Windows-1252
+    # character is one byte, so the length stays.
+    for at in rng.sample([i for i, c in enumerate(chars) if c.isalpha()], 5):
+        chars[at] = rng.choice(SHORT_HIGH)
+    return "".join(chars).encode("cp1252")
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", help="file to write (replaced)")
     parser.add_argument("--size-mib", type=float, default=256, help="size in MiB (default 256)")
     parser.add_argument("--lf-only", action="store_true", help="end lines in LF, never CR")
-    parser.add_argument("--kind", choices=["crm", "ascii", "high"], default="crm")
+    parser.add_argument("--kind", choices=["crm", "ascii", "high", "short"], default="crm")
     parser.add_argument("--seed", type=int, default=1252)
     args = parser.parse_args()
     if args.kind == "high":
         return write_high(args.output, int(args.size_mib * 1024 * 1024))
 
     rng = random.Random(args.seed)
-    pool = [b"" if rng.random() < EMPTY_SHARE else record(rng, 100_000 + i)
-            for i in range(POOL_LINES)]
+    if args.kind == "short":
+        pool = [b"" if i % (SHORT_EVERY + 1) == SHORT_EVERY else short_record(rng, 100_000 + i)
+                for i in range(POOL_LINES)]
+    else:
+        pool = [b"" if rng.random() < EMPTY_SHARE else record(rng, 100_000 + i)
+                for i in range(POOL_LINES)]
     if args.kind == "ascii":
         pool = [line.decode("cp1252").translate(ASCII_SPELLING).encode("ascii") for line in pool]
     end = b"\n" if args.lf_only else b"\r\n"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Times the command-line converter against iconv, cp, and cp followed by
-# sync of the copy (the fair peer of a converter that brings its target to
-# the disk), side by side in one run, on three files of SIZE_MIB: a CRM export, the same records in pure
-# ASCII, and one single line of nothing but the bytes 0x80-0xFF; and on the
-# CRM export at a quarter and four times that size, to show that the cost
-# grows linearly. Checks the converter's output against iconv's, measures
+# Times the command-line converter against iconv and cp, each also followed
+# by a sync of its output (the fair peers of a converter that brings its
+# target to the disk), side by side in one run, on four files of SIZE_MIB: a
+# CRM export, the same records in pure ASCII, one single line of nothing but
+# the bytes 0x80-0xFF, and an export of short records (about 80 bytes, five
+# high bytes each); and on the CRM export at a quarter and four times that
+# size, to show that the cost grows linearly. Checks the converter's output against iconv's, measures
 # its peak memory, then runs the micro-benchmarks (the encoders on samples
 # of the three files) and prints everything in one summary.
 # Reports only: a missed target never makes it fail.
@@ -77,9 +78,14 @@ median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) 
 maximum() { sort -g "$1" | tail -n 1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
-# cp, then the copy brought to the disk.
+# cp or iconv, then the output brought to the disk.
 cp_sync() { cp -- "$1" "$2" && sync -- "$2"; }
-export -f cp_sync
+iconv_sync() {
+    local out=$1
+    shift
+    iconv "$@" >"$out" && sync -- "$out"
+}
+export -f cp_sync iconv_sync
 
 # One round: the four tools on one source, each writing a fresh output;
 # with record=no it is the warm-up and nothing is timed. iconv refuses the
@@ -88,7 +94,8 @@ round() {
     local key=$1 src=$2 record=$3
     local iconv=(iconv -f WINDOWS-1252 -t UTF-8)
     [[ $key == high ]] && iconv+=(-c)
-    rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out" "$work/cps.out"
+    rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/ics.out" "$work/cp.out" \
+        "$work/cps.out"
     if [[ $record == yes ]]; then
         if [[ -n $baseline ]]; then
             timed "base_$key" "$baseline" "$src" >/dev/null
@@ -96,6 +103,7 @@ round() {
         fi
         timed "conv_$key" "$convert" "$src" >/dev/null
         timed "iconv_$key" "${iconv[@]}" "$src" >"$work/iconv.out"
+        timed "ics_$key" bash -c 'iconv_sync "$@"' bash "$work/ics.out" "${iconv[@]:1}" "$src"
         timed "cp_$key" cp -- "$src" "$work/cp.out"
         timed "cps_$key" bash -c 'cp_sync "$1" "$2"' bash "$src" "$work/cps.out"
     else
@@ -123,7 +131,7 @@ sys.stdout.buffer.write(d.decode("latin-1").translate({i: t[i] for i in range(25
 # The files as KEY:KIND:MIB; the first three also give the encoders' samples.
 quarter=$(((size_mib + 3) / 4))
 large=$((size_mib * 4))
-files=("crm:crm:$size_mib" "ascii:ascii:$size_mib" "high:high:$size_mib"
+files=("crm:crm:$size_mib" "ascii:ascii:$size_mib" "high:high:$size_mib" "short:short:$size_mib"
        "crm-$quarter:crm:$quarter" "crm-$large:crm:$large")
 declare -A check label
 samples=""
@@ -134,8 +142,9 @@ for entry in "${files[@]}"; do
         crm) label[$key]="CRM-Export" ;;
         ascii) label[$key]="nur ASCII" ;;
         high) label[$key]="0x80-0xFF" ;;
+        short) label[$key]="kurze Sätze" ;;
     esac
-    echo "== ${label[$key]}, $mib MiB: 1 Aufwärmrunde, $rounds Messrunden (Umwandler, iconv, cp, cp+sync abwechselnd)"
+    echo "== ${label[$key]}, $mib MiB: 1 Aufwärmrunde, $rounds Messrunden (Umwandler, iconv, iconv+sync, cp, cp+sync abwechselnd)"
     python3 "$here/make-crm-csv.py" --kind "$kind" --size-mib "$mib" "$src"
     round "$key" "$src" no
     if expected "$kind" "$src" | cmp -s - "${src%.csv}-utf8.csv"; then
@@ -146,12 +155,14 @@ for entry in "${files[@]}"; do
     echo "   Ausgabe des Umwandlers = iconv ohne Leerzeilen, jede Zeile mit CR LF: ${check[$key]}"
     for ((i = 1; i <= rounds; i++)); do
         round "$key" "$src" yes
-        printf '   Runde %d: Umwandler %ss, iconv %ss, cp %ss, cp+sync %ss%s\n' "$i" \
-            "$(tail -n 1 "$work/times_conv_$key")" "$(tail -n 1 "$work/times_iconv_$key")" \
+        printf '   Runde %d: Umwandler %ss, iconv %ss, iconv+sync %ss, cp %ss, cp+sync %ss%s\n' \
+            "$i" "$(tail -n 1 "$work/times_conv_$key")" "$(tail -n 1 "$work/times_iconv_$key")" \
+            "$(tail -n 1 "$work/times_ics_$key")" \
             "$(tail -n 1 "$work/times_cp_$key")" "$(tail -n 1 "$work/times_cps_$key")" \
             "${baseline:+, vorher $(tail -n 1 "$work/times_base_$key")s}"
     done
-    rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/cp.out" "$work/cps.out"
+    rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/ics.out" "$work/cp.out" \
+        "$work/cps.out"
     if [[ $key == "$kind" ]]; then
         head -c $((8 << 20)) "$src" >"$work/sample-$kind.csv"
         samples+="${samples:+,}$kind=$work/sample-$kind.csv"
@@ -184,8 +195,8 @@ echo "================ Zusammenfassung (Median aus $rounds Runden, warmer Cache)
 printf '%-11s %5s %-10s %8s %8s %11s\n' Datei MiB Werkzeug "Zeit s" "MiB/s" "Spitze RSS"
 for entry in "${files[@]}"; do
     IFS=: read -r key kind mib <<<"$entry"
-    tools=(conv iconv cp cps)
-    [[ -n $baseline ]] && tools=(base conv iconv cp cps)
+    tools=(conv iconv ics cp cps)
+    [[ -n $baseline ]] && tools=(base conv iconv ics cp cps)
     for tool in "${tools[@]}"; do
         t=$(median "$work/times_${tool}_$key")
         r=$(maximum "$work/rss_${tool}_$key")
@@ -193,13 +204,15 @@ for entry in "${files[@]}"; do
         [[ $tool == conv ]] && name=Umwandler
         [[ $tool == base ]] && name=vorher
         [[ $tool == cps ]] && name=cp+sync
+        [[ $tool == ics ]] && name=iconv+sync
         awk -v f="${label[$key]}" -v n="$name" -v t="$t" -v m="$mib" -v r="$r" \
             'BEGIN { printf "%-11s %5d %-10s %8.3f %8.0f %7.1f MiB\n", f, m, n, t, m / t, r / 1024 }'
     done
 done
 echo
-printf '%-11s %5s %16s %13s %18s %8s %9s %14s %s\n' Datei MiB "Umwandler/iconv" "Umwandler/cp" \
-    "Umwandler/cp+sync" "RSS MiB" "ms je MiB" "Kodierer GB/s" Ausgabe
+printf '%-11s %5s %16s %21s %13s %18s %8s %9s %14s %s\n' Datei MiB "Umwandler/iconv" \
+    "Umwandler/iconv+sync" "Umwandler/cp" "Umwandler/cp+sync" "RSS MiB" "ms je MiB" \
+    "Kodierer GB/s" Ausgabe
 worst=0
 for entry in "${files[@]}"; do
     IFS=: read -r key kind mib <<<"$entry"
@@ -208,8 +221,9 @@ for entry in "${files[@]}"; do
     worst=$(awk -v a="$worst" -v b="$rss" 'BEGIN { print (b > a) ? b : a }')
     enc="-"
     [[ $key == "$kind" ]] && enc="$(rate_of "$kind") $(encoder_of "$kind")"
-    printf '%-11s %5d %16s %13s %18s %8.1f %9.3f %14s %s\n' "${label[$key]}" "$mib" \
+    printf '%-11s %5d %16s %21s %13s %18s %8.1f %9.3f %14s %s\n' "${label[$key]}" "$mib" \
         "$(ratio "$tc" "$(median "$work/times_iconv_$key")")" \
+        "$(ratio "$tc" "$(median "$work/times_ics_$key")")" \
         "$(ratio "$tc" "$(median "$work/times_cp_$key")")" \
         "$(ratio "$tc" "$(median "$work/times_cps_$key")")" \
         "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" \
@@ -230,18 +244,25 @@ if [[ -n $baseline ]]; then
     done
 fi
 echo
-tc=$(median "$work/times_conv_crm")
-vi=$(ratio "$tc" "$(median "$work/times_iconv_crm")")
-vp=$(ratio "$tc" "$(median "$work/times_cp_crm")")
 rate=$(rate_of crm)
 vr=$(awk -v r="$worst" 'BEGIN { printf "%.1f", r / 1024 }')
-echo "Ziele (CRM-Export $size_mib MiB; Spitze RSS über alle Dateien):"
-printf '  Umwandler / iconv   %7s   <= 0.33   %s\n' "$vi" "$(ok "$vi" 0.33)"
-printf '  Umwandler / cp      %7s   <= 2      %s\n' "$vp" "$(ok "$vp" 2)"
-printf '  Umwandler / cp+sync %7s\n' "$(ratio "$tc" "$(median "$work/times_cps_crm")")"
-printf '  Kodierer GB/s       %7s   >= 4      %s\n' "$rate" \
+echo "Ziele ($size_mib MiB; Spitze RSS über alle Dateien):"
+for key in crm short; do
+    tc=$(median "$work/times_conv_$key")
+    vi=$(ratio "$tc" "$(median "$work/times_iconv_$key")")
+    vp=$(ratio "$tc" "$(median "$work/times_cp_$key")")
+    printf '  %-11s Umwandler / iconv      %7s   <= 0.25   %s\n' "${label[$key]}" "$vi" \
+        "$(ok "$vi" 0.25)"
+    printf '  %-11s Umwandler / cp         %7s   <= 1.5    %s\n' "${label[$key]}" "$vp" \
+        "$(ok "$vp" 1.5)"
+    printf '  %-11s Umwandler / cp+sync    %7s\n' "${label[$key]}" \
+        "$(ratio "$tc" "$(median "$work/times_cps_$key")")"
+    printf '  %-11s Umwandler / iconv+sync %7s\n' "${label[$key]}" \
+        "$(ratio "$tc" "$(median "$work/times_ics_$key")")"
+done
+printf '  Kodierer GB/s                      %7s   >= 4      %s\n' "$rate" \
     "$(awk -v r="$rate" 'BEGIN { print (r + 0 >= 4) ? "erreicht" : "verfehlt" }')"
-printf '  Spitze RSS MiB      %7s   < 8       %s\n' "$vr" \
+printf '  Spitze RSS MiB                     %7s   < 8       %s\n' "$vr" \
     "$(awk -v r="$vr" 'BEGIN { print (r < 8) ? "erreicht" : "verfehlt" }')"
 echo
 echo "Mikro-Benchmarks (Durchsatz):"
