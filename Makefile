@@ -24,7 +24,8 @@ PKG_OLDCPU   := $(PKG_TEST) qemu-user
 PKG_FUZZ     := $(PKG_BUILD) clang libclang-rt-14-dev
 PKG_BENCH    := $(PKG_RUN) libbenchmark-dev time python3
 PKG_PACKAGE  := $(PKG_RUN) dpkg-dev lintian desktop-file-utils appstream
-PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix googletest wine64 bsdutils
+PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest \
+                wine64 bsdutils
 PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) fonts-liberation2 qt6-base-dev-tools dpkg-dev \
                    xz-utils icoutils
 
@@ -87,7 +88,7 @@ build: configure
 # The program as it ships, the splash window first; only it is built.
 run: deps-run
 	$(call configure,default,$(BUILD))
-	cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss $(QUIET_BUILD)
+	@cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss $(QUIET_BUILD)
 	$(BUILD)/bin/zeichenfluss
 
 # CTest's progress on one line on a terminal, only what did not pass

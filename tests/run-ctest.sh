@@ -13,5 +13,5 @@ fi
 status=$(mktemp)
 trap 'rm -f "$status"' EXIT
 { ctest --test-dir "$build" --output-on-failure "$@"; echo $? >"$status"; } |
-    grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* (Passed|\*\*\*Skipped) +[0-9.]+ sec$' || true
+    grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+:.*( Passed|\*\*\*Skipped) +[0-9.]+ sec$' || true
 exit "$(cat "$status")"

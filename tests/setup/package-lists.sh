@@ -62,13 +62,17 @@ declare -A known=(
     [find_package:benchmark]=libbenchmark-dev [find_package:XKB]=libxkbcommon-dev
 )
 
-# A package every minimal Debian 12 has; asked once per package.
-declare -A isbasic
+# A package every minimal Debian 12 has (apt, and what is Essential or of
+# Priority required); asked once per package.
+declare -A isbasic=([apt]=yes)
 basic() {
     if [[ ! -v isbasic[$1] ]]; then
         isbasic[$1]=no
-        [[ $(dpkg-query -W -f='${Essential} ${Priority}' "$1" 2>/dev/null) =~ ^yes|required$ ]] &&
-            isbasic[$1]=yes
+        local fields
+        fields=$(dpkg-query -W -f='${Essential} ${Priority}' "$1" 2>/dev/null) ||
+            fields=$(apt-cache show --no-all-versions "$1" 2>/dev/null |
+                sed -n 's/^\(Essential\|Priority\): //p' | tr '\n' ' ')
+        [[ $fields =~ yes|required ]] && isbasic[$1]=yes
     fi
     [[ ${isbasic[$1]} == yes ]]
 }
@@ -158,12 +162,11 @@ checked=0
 for target in run test sanitize oldcpu fuzz bench package windows windows-gui; do
     listed=" $(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s --no-print-directory print-packages TARGET="$target" | tr '\n' ' ') "
     # A listed package's direct dependencies come with it (imagemagick
-    # brings the program import, g++ the compiler g++-12).
-    brought="$listed"
-    for p in $listed; do
-        brought+=" $(dpkg-query -W -f='${Depends} ${Pre-Depends}' "$p" 2>/dev/null |
-            tr ',|' '\n\n' | sed 's/(.*)//; s/:any//; s/ //g' | tr '\n' ' ') "
-    done
+    # brings the program import, g++ the compiler g++-12), as apt's lists
+    # tell them, installed or not.
+    brought="$listed $(apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks \
+        --no-replaces --no-enhances $listed 2>/dev/null |
+        sed -n 's/^ *|\{0,1\}\(Pre\)\{0,1\}Depends: \([^ :<>]*\).*/\2/p' | tr '\n' ' ') "
     declare -A missing=()
     while read -r word; do
         [[ " ${ignore[$target]:-} $own " == *" $word "* ]] && continue
