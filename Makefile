@@ -1,5 +1,6 @@
-# Newcomer's entry points: `make run` and `make test`. Both install what the
-# build needs on Debian 12 first, then configure and build with CMake and Ninja.
+# Newcomer's entry points: `make run` and `make test`. Each target first
+# installs the Debian 12 packages it needs and no others (through sudo when
+# not root), then configures and builds with CMake and Ninja.
 
 BUILD      := build
 SANITIZE   := build-sanitize
@@ -10,23 +11,30 @@ WINDOWS_GUI := build-windows-gui
 FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
-# Every Debian package the build, the tests and the benchmarks need, in one place.
-PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
-            qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-dejavu-core fonts-liberation2 \
-            time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
-            clang libclang-rt-14-dev \
-            g++-mingw-w64-x86-64-posix googletest wine64 bsdutils bindfs fuse3 qemu-user \
-            xfsprogs e2fsprogs acl util-linux mount qt6-base-dev-tools xz-utils icoutils
+# What each target needs beyond a minimal Debian 12, one list per target;
+# the lists build on one another. tests/setup/package-lists.sh checks that
+# each names every package its target's commands use.
+PKG_BUILD    := cmake ninja-build g++ binutils make
+PKG_RUN      := $(PKG_BUILD) qt6-base-dev qt6-qpa-plugins libxcb1-dev libxkbcommon-dev \
+                fonts-dejavu-core
+PKG_TEST     := $(PKG_RUN) libgtest-dev xvfb openbox xdotool x11-utils imagemagick \
+                bindfs fuse3 xfsprogs e2fsprogs acl util-linux mount
+PKG_SANITIZE := $(PKG_TEST)
+PKG_OLDCPU   := $(PKG_TEST) qemu-user
+PKG_FUZZ     := $(PKG_BUILD) clang libclang-rt-14-dev
+PKG_BENCH    := $(PKG_RUN) libbenchmark-dev time python3
+PKG_PACKAGE  := $(PKG_RUN) dpkg-dev lintian desktop-file-utils appstream
+PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest \
+                wine64 bsdutils
+PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) fonts-liberation2 qt6-base-dev-tools dpkg-dev \
+                   xz-utils icoutils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize test-oldcpu test-windows test-windows-gui qt-windows package-windows try-windows fuzz bench package clean
-
-all: build
-
-deps:
+# $(call install,PACKAGES): installs those of PACKAGES that are missing.
+define install
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	    dpkg-query -W -f='$${db:Status-Status}' "$$p" 2>/dev/null | grep -qx installed || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -34,32 +42,72 @@ deps:
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update && \
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
+endef
 
-$(BUILD)/build.ninja: | deps
-	cmake --preset default
+# $(call configure,PRESET,FOLDER[,CMAKE ARGUMENTS]): the folder's
+# configuration, its log kept out of sight unless it fails; run each time,
+# so that packages installed since are found.
+define configure
+	@mkdir -p $(2); \
+	cmake --preset $(1) $(3) >$(2)/configure.log || { cat $(2)/configure.log; exit 1; }
+endef
 
-configure: deps $(BUILD)/build.ninja
+# Ninja's line per step only where it updates one line on a terminal.
+QUIET_BUILD = $$([ -t 1 ] || echo -- --quiet)
+
+.PHONY: all deps deps-run deps-test deps-sanitize deps-oldcpu deps-fuzz deps-bench deps-package \
+        deps-windows deps-windows-gui print-packages configure build run test test-sanitize \
+        test-oldcpu test-windows test-windows-gui qt-windows package-windows try-windows fuzz \
+        bench package test-package clean
+
+all: build
+
+deps-run:         ; $(call install,$(PKG_RUN))
+deps-test:        ; $(call install,$(PKG_TEST))
+deps-sanitize:    ; $(call install,$(PKG_SANITIZE))
+deps-oldcpu:      ; $(call install,$(PKG_OLDCPU))
+deps-fuzz:        ; $(call install,$(PKG_FUZZ))
+deps-bench:       ; $(call install,$(PKG_BENCH))
+deps-package:     ; $(call install,$(PKG_PACKAGE))
+deps-windows:     ; $(call install,$(PKG_WINDOWS))
+deps-windows-gui: ; $(call install,$(PKG_WINDOWS_GUI))
+# Everything any target needs.
+deps:             ; $(call install,$(sort $(PKG_TEST) $(PKG_OLDCPU) $(PKG_FUZZ) $(PKG_BENCH) \
+                                          $(PKG_PACKAGE) $(PKG_WINDOWS_GUI)))
+
+# `make print-packages TARGET=test`: that target's list, one per line.
+print-packages:
+	@for p in $(sort $(PKG_$(shell echo '$(TARGET)' | tr a-z- A-Z_))); do echo "$$p"; done
+
+configure: deps-test
+	$(call configure,default,$(BUILD))
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program as it ships: the splash window first.
-run: build
+# The program as it ships, the splash window first; only it is built.
+run: deps-run
+	$(call configure,default,$(BUILD))
+	@cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss $(QUIET_BUILD)
 	$(BUILD)/bin/zeichenfluss
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# CTest's progress on one line on a terminal, only what did not pass
+# elsewhere (tests/run-ctest.sh).
+test: deps-test
+	$(call configure,default,$(BUILD))
+	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_BUILD)
+	@tests/run-ctest.sh $(BUILD) -j $(JOBS)
 
-test-sanitize: deps
-	cmake --preset sanitize
-	cmake --build $(SANITIZE) -j $(JOBS)
-	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+test-sanitize: deps-sanitize
+	$(call configure,sanitize,$(SANITIZE))
+	@cmake --build $(SANITIZE) -j $(JOBS) $(QUIET_BUILD)
+	@tests/run-ctest.sh $(SANITIZE) -j $(JOBS)
 
 # The Qt-free tests on an emulated Core 2 (SSE2, SSSE3; no SSE4, AVX, AVX2),
 # of the release build and of a debug build without sanitizers, whose
 # helpers stay out of line: nothing built for AVX2 may run there, and the
 # encoder must pick SSE2 (tests/oldcpu/run-oldcpu.sh).
-test-oldcpu: build
+test-oldcpu: deps-oldcpu build
 	cmake --preset oldcpu
 	cmake --build $(OLDCPU) -j $(JOBS)
 	ctest --test-dir $(OLDCPU) --output-on-failure -R '^InstructionSetObjects\.'
@@ -73,7 +121,7 @@ test-oldcpu: build
 # test start in a fraction of a second instead of waiting for the services
 # to wind down. Wine now and then fails to start a process at all (status 1
 # at once, no output): such a test gets two more tries.
-test-windows: deps
+test-windows: deps-windows
 	cmake --preset windows
 	cmake --build $(WINDOWS) -j $(JOBS)
 	@export WINEPREFIX="$(CURDIR)/$(WINDOWS)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
@@ -87,7 +135,7 @@ test-windows: deps
 
 # Qt for Windows, built once from Debian's source package into a cache
 # outside the build folders (tools/windows/build-qt.sh; some minutes).
-qt-windows: deps
+qt-windows: deps-windows-gui
 	tools/windows/build-qt.sh
 
 # The whole program and all its tests for Windows, against that Qt, the Qt
@@ -102,7 +150,7 @@ WINDOWS_ZIP = $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=/
 WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
 	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
-test-windows-gui: deps
+test-windows-gui: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); \
 	export WINEPREFIX="$(CURDIR)/$(WINDOWS_GUI)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
 	       WINEDLLOVERRIDES=mscoree,mshtml=; \
@@ -116,7 +164,7 @@ test-windows-gui: deps
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
 # they need and the licences of those (tools/windows/package.sh).
-package-windows: deps
+package-windows: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); \
 	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP)
 
@@ -126,15 +174,25 @@ package-windows: deps
 try-windows: package-windows
 	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 
-# A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb).
-package: build
-	cd $(BUILD) && cpack
+# A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb),
+# its contents, lintian, the desktop entry and the AppStream file checked
+# (tests/package/check-package.sh).
+package: deps-package
+	$(call configure,default,$(BUILD))
+	cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss zeichenfluss-convert zf_docs $(QUIET_BUILD)
+	cd $(BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	tests/package/check-package.sh $(BUILD)
+
+# The package installed with dpkg, both programs run, and removed again
+# without a trace; root only (CI runs it).
+test-package: package
+	tests/package/install-package.sh $(BUILD)
 
 # Each fuzzer works on a copy of its seed corpus, which stays as committed;
 # inputs that break the conversion land in $(FUZZ)/artifacts/. convert_fuzz
 # takes random bytes as the source; seams_fuzz small programs that expand
 # into sources of up to 2 MiB (see tests/fuzz/seams_fuzz.cpp).
-fuzz: deps
+fuzz: deps-fuzz
 	cmake --preset fuzz
 	cmake --build $(FUZZ) -j $(JOBS) --target convert_fuzz seams_fuzz
 	rm -rf $(FUZZ)/corpus $(FUZZ)/seams-corpus
@@ -146,7 +204,9 @@ fuzz: deps
 	$(FUZZ)/bin/seams_fuzz -max_total_time=$(FUZZ_TIME) -max_len=512 -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/seams-corpus
 
-bench: build
+bench: deps-bench
+	$(call configure,default,$(BUILD),-DZF_BUILD_BENCH=ON)
+	cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss-convert zf-bench $(QUIET_BUILD)
 	bench/run-bench.sh $(BUILD)
 
 clean:

@@ -32,7 +32,7 @@ if ! [[ $rounds =~ ^[1-9][0-9]*$ && $size_mib =~ ^[1-9][0-9]*$ ]]; then
 fi
 for tool in "$convert" "$zfbench"; do
     if [[ ! -x $tool ]]; then
-        echo "$tool fehlt: erst bauen (cmake --preset default && cmake --build $build)." >&2
+        echo "$tool fehlt: erst bauen (make bench)." >&2
         exit 1
     fi
 done

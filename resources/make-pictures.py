@@ -11,6 +11,9 @@ Writes into resources/pictures/:
   banner.jpg        600 x 155, the logo as a banner (information window)
   zeichenfluss.png  16 x 16, 24-bit RGB, the program icon (windows, desktop)
   zeichenfluss.ico  the same image as the one icon of a Windows icon group
+  icons/zeichenfluss-N.png  the icon for desktops at N = 32, 48, 64, 128 and
+                    256 px, with transparent corners
+  icons/zeichenfluss.svg    the same as a scalable picture
 """
 
 import pathlib
@@ -26,28 +29,55 @@ INK = "#1d3a40"
 GREY = "#5f6b6d"
 
 
+def shapes(square, letter):
+    """The maker's symbol on a 16-unit grid, so that it stays sharp at 16 px:
+    a rounded square (corner radius 3) carrying a T over an orange bar. Each
+    box is given by its first and last grid cells, x0, y0, x1, y1."""
+    return {
+        "radius": 3,
+        "square": square,
+        "boxes": [(letter, (3, 3, 12, 5)), (letter, (6, 3, 9, 10)), (ORANGE, (3, 12, 12, 13))],
+    }
+
+
 def symbol(x, y, size, square, letter):
-    """Draw commands for the maker's symbol: a rounded square carrying a T
-    over an orange bar, on a 16-unit grid so that it stays sharp at 16 px."""
+    """Draw commands for ImageMagick: the symbol at x, y, size px wide."""
     u = size / 16.0
+    s = shapes(square, letter)
 
     def box(x0, y0, x1, y1):
         # Grid cells x0..x1, y0..y1 inclusive.
         return (f"rectangle {x + x0 * u:.2f},{y + y0 * u:.2f} "
                 f"{x + (x1 + 1) * u - 1:.2f},{y + (y1 + 1) * u - 1:.2f}")
 
-    radius = 3 * u
-    return [
-        "-fill", square,
+    radius = s["radius"] * u
+    commands = [
+        "-fill", s["square"],
         "-draw", f"roundrectangle {x:.2f},{y:.2f} {x + size - 1:.2f},{y + size - 1:.2f} "
                  f"{radius:.2f},{radius:.2f}",
-        "-fill", letter, "-draw", box(3, 3, 12, 5), "-draw", box(6, 3, 9, 10),
-        "-fill", ORANGE, "-draw", box(3, 12, 12, 13),
     ]
+    for colour, cells in s["boxes"]:
+        commands += ["-fill", colour, "-draw", box(*cells)]
+    return commands
+
+
+def symbol_svg(square, letter):
+    """The same symbol as SVG, on its grid of 16 units."""
+    s = shapes(square, letter)
+    parts = [f'<rect width="16" height="16" rx="{s["radius"]}" fill="{s["square"]}"/>']
+    for colour, (x0, y0, x1, y1) in s["boxes"]:
+        parts.append(f'<rect x="{x0}" y="{y0}" width="{x1 - x0 + 1}" height="{y1 - y0 + 1}" '
+                     f'fill="{colour}"/>')
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+            'viewBox="0 0 16 16">\n'
+            '  <title>Zeichenfluss</title>\n' +
+            "".join(f"  {p}\n" for p in parts) + "</svg>\n")
 
 
 def convert(args, target):
-    subprocess.run(["convert", *args, "-strip", "-type", "TrueColor", *target], check=True)
+    kind = "TrueColorAlpha" if target[-1].startswith("PNG32:") else "TrueColor"
+    subprocess.run(["convert", *args, "-strip", "-type", kind, *target], check=True)
 
 
 def logo():
@@ -97,8 +127,22 @@ def icon():
     (OUT / "zeichenfluss.ico").write_bytes(directory + entry + image)
 
 
+DESKTOP_SIZES = (32, 48, 64, 128, 256)
+
+
+def desktop_icons():
+    """The icon for menus and launchers, which draw it larger than 16 px."""
+    icons = OUT / "icons"
+    icons.mkdir(exist_ok=True)
+    for size in DESKTOP_SIZES:
+        convert(["-size", f"{size}x{size}", "xc:none", *symbol(0, 0, size, TEAL, "white")],
+                [f"PNG32:{icons / f'zeichenfluss-{size}.png'}"])
+    (icons / "zeichenfluss.svg").write_text(symbol_svg(TEAL, "white"), encoding="utf-8")
+
+
 if __name__ == "__main__":
     OUT.mkdir(exist_ok=True)
     logo()
     banner()
     icon()
+    desktop_icons()

@@ -3,11 +3,14 @@
 
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
+#include "conversion/streamconverter.h"
 #include "conversion/targetname.h"
 #include "conversion/utf8check.h"
 #include "platform/console/console.h"
+#include "platform/console/rawstreams.h"
 #include "platform/files/error.h"
 #include "platform/files/fileid.h"
+#include "platform/files/files.h"
 #include "platform/files/interrupt.h"
 
 #include <algorithm>
@@ -15,6 +18,8 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,23 +69,49 @@ template <class Text> void Complain(Text text) noexcept
     Reserve::Take();
 }
 
-void PrintUsage(std::FILE* to)
+// Exit statuses, as --help tells them.
+enum Status : int {
+    kAllConverted = 0,
+    kSomeFailed = 1, // also when an output did not arrive
+    kWrongCall = 2,
+    kSomeSkipped = 3, // none failed, but a guard kept at least one file back
+};
+
+void PrintUsage()
 {
-    (void)Say(to, "Aufruf: zeichenfluss-convert [--force] DATEI...\n"
-                  "Wandelt jede DATEI (.csv oder .txt, Windows-1252) in UTF-8 ohne BOM um,\n"
-                  "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
-                  "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv).\n"
-                  "Die Quelldatei wird nur gelesen. Eine Datei, die bereits UTF-8 zu sein\n"
-                  "scheint, wird übersprungen. Eine Zieldatei, die dieser Aufruf schon\n"
-                  "geschrieben hat, wird nicht noch einmal überschrieben.\n"
-                  "\n"
-                  "  --force    auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
-                  "  --help     diese Hilfe anzeigen\n"
-                  "  --version  die Version anzeigen\n"
-                  "\n"
-                  "Rückgabewert: 0 alle Dateien umgewandelt, 1 mindestens eine Datei nicht\n"
-                  "oder eine Ausgabe ging verloren, 2 falscher Aufruf, 128 + Nummer des\n"
-                  "Signals nach einem Abbruch (etwa SIGINT, SIGTERM, SIGHUP).\n");
+    (void)Say(stdout,
+              "Aufruf: zeichenfluss-convert [OPTION]... DATEI...\n"
+              "        zeichenfluss-convert [OPTION]... -o ZIEL DATEI\n"
+              "        zeichenfluss-convert -\n"
+              "Wandelt jede DATEI (.csv oder .txt, Windows-1252) in UTF-8 ohne BOM um,\n"
+              "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
+              "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv) oder in ZIEL,\n"
+              "und gibt den Namen der geschriebenen Datei aus. Die Quelldatei wird nur\n"
+              "gelesen. Eine Datei, die bereits UTF-8 zu sein scheint, wird übersprungen.\n"
+              "Eine Zieldatei, die dieser Aufruf schon geschrieben hat, wird nicht noch\n"
+              "einmal überschrieben. Mit - als einziger DATEI wird die Standardeingabe\n"
+              "umgewandelt und auf die Standardausgabe geschrieben; dabei wird nichts\n"
+              "übersprungen.\n"
+              "\n"
+              "  -o, --output ZIEL  das Ergebnis der einen DATEI in ZIEL schreiben\n"
+              "  -q, --quiet        die Namen der geschriebenen Dateien nicht ausgeben\n"
+              "      --force        auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
+              "  -h, --help         diese Hilfe anzeigen\n"
+              "  -V, --version      die Version anzeigen\n"
+              "      --             alles Weitere sind Dateien, auch was mit - beginnt\n"
+              "\n"
+              "Rückgabewert: 0 alle Dateien umgewandelt; 1 mindestens eine Datei nicht\n"
+              "umgewandelt oder eine Ausgabe ging verloren; 2 falscher Aufruf; 3 keine\n"
+              "Datei misslungen, aber mindestens eine übersprungen (etwa weil sie bereits\n"
+              "UTF-8 zu sein scheint); 128 + Nummer des Signals nach einem Abbruch (etwa\n"
+              "SIGINT, SIGTERM, SIGHUP).\n");
+}
+
+// A wrong call: one line that says what is wrong, one that points to the help.
+int WrongCall(const std::string& what)
+{
+    (void)Say(stderr, "zeichenfluss-convert: " + what + "\nAufruf: zeichenfluss-convert --help\n");
+    return kWrongCall;
 }
 
 // Shown when a signal ends the run; the new target of that moment is gone.
@@ -91,15 +122,23 @@ std::string InterruptedText(std::string_view signalName)
            " abgebrochen. Es bleibt keine unvollständige Zieldatei zurück.\n";
 }
 
+// The same for a filter, whose output so far has gone out already.
+std::string FilterInterruptedText(std::string_view signalName)
+{
+    return "zeichenfluss-convert: Die Umwandlung wurde durch das Signal " +
+           std::string(signalName) + " abgebrochen.\n";
+}
+
 std::string Shown(const fs::path& p)
 {
     return platform::ConsoleText(p);
 }
 
-void ReportFailure(const fs::path& source, const platform::Error& e) noexcept
+// `given`: the file as the user named it.
+void ReportFailure(const fs::path& given, const platform::Error& e) noexcept
 {
     Complain([&] {
-        return "zeichenfluss-convert: " + modToUTF8::CannotConvertText(Shown(source)) + " " +
+        return "zeichenfluss-convert: " + modToUTF8::CannotConvertText(Shown(given)) + " " +
                modToUTF8::ErrorLineText(e.Number(), e.what()) + "\n";
     });
 }
@@ -129,61 +168,97 @@ private:
     std::vector<platform::FileId> ids_;
 };
 
-// Converts one file; prints the target or a German message. Unless
-// `force`, a file that seems to be UTF-8 already is skipped as failed.
-// Returns whether the file was converted and its target printed.
-bool ConvertOne(const fs::path& arg, bool force, Written& written) noexcept
+enum class Outcome {
+    Converted,
+    Failed,
+    Skipped, // kept back by a guard
+};
+
+struct Options {
+    bool force = false;
+    bool quiet = false;
+    std::optional<fs::path> output; // -o: the target, instead of the name beside the source
+};
+
+// `given` with its file name replaced by `name`: the target beside the
+// source, written the way the user wrote the source.
+fs::path Beside(const fs::path& given, const fs::path::string_type& name)
 {
-    fs::path source; // its full name, once formed
+    const auto& text = given.native();
+    return fs::path(text.substr(0, text.size() - given.filename().native().size()) + name);
+}
+
+// Converts one file; prints the target (unless quiet) or a German message
+// that names the file as the user gave it. Unless `force`, a file that
+// seems to be UTF-8 already is skipped.
+Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written) noexcept
+{
+    fs::path shown; // the target as the user would write it
     try {
-        source = arg;
         std::error_code ec;
+        if (fs::is_directory(arg, ec)) {
+            // Refused by the opening itself, with its message for a folder,
+            // whatever the folder's name.
+            const platform::Handle h = platform::NextFreeHandle();
+            platform::OpenTextInput(arg, h);
+            platform::Close(h);
+        }
         const fs::path full = fs::absolute(arg, ec);
         if (ec) // a deleted working folder: no folder to name it in
             platform::Raise(platform::errPathNotFound);
         const auto folder = full.parent_path().native();
         const auto name = full.filename().native();
-        const auto target = modToUTF8::TargetFileName<fs::path::value_type>(name);
-        if (!target) {
-            Complain([&] {
-                return "zeichenfluss-convert: " + Shown(arg) + ": " +
-                       std::string(modToUTF8::kOnlyCsvAndTxt) + "\n";
-            });
-            return false;
+        if (options.output) {
+            shown = *options.output;
+            modToUTF8::strTargetFile = fs::absolute(*options.output, ec);
+            if (ec)
+                platform::Raise(platform::errPathNotFound);
+        } else {
+            const auto target = modToUTF8::TargetFileName<fs::path::value_type>(name);
+            if (!target) {
+                Complain([&] {
+                    return "zeichenfluss-convert: " + Shown(arg) + ": " +
+                           std::string(modToUTF8::kOnlyCsvAndTxt) + "\n";
+                });
+                return Outcome::Failed;
+            }
+            shown = Beside(arg, *target);
+            modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
         }
-        modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
-        source = modToUTF8::JoinPath<fs::path::value_type>(folder, name);
+        const fs::path source = modToUTF8::JoinPath<fs::path::value_type>(folder, name);
         if (!platform::PathFits(source) || !platform::PathFits(modToUTF8::strTargetFile))
             throw platform::Error(platform::errBadFileNameOrNumber, "Der Pfad ist zu lang.");
         if (written.Holds(modToUTF8::strTargetFile))
             throw platform::Error(platform::errFileAlreadyExists,
-                                  "Die Zieldatei " + Shown(modToUTF8::strTargetFile) +
+                                  "Die Zieldatei " + Shown(shown) +
                                       " wurde in diesem Aufruf bereits geschrieben und wird "
                                       "nicht überschrieben.");
-        if (!force && modToUTF8::LooksLikeUTF8(source)) {
+        if (!options.force && modToUTF8::LooksLikeUTF8(source)) {
             Complain([&] {
-                return "zeichenfluss-convert: " + modToUTF8::AlreadyUTF8Text(Shown(source)) +
+                return "zeichenfluss-convert: " + modToUTF8::AlreadyUTF8Text(Shown(arg)) +
                        " Sie wird nicht umgewandelt (--force wandelt sie trotzdem um).\n";
             });
-            return false;
+            return Outcome::Skipped;
         }
         modToUTF8::ConvertToUTF8(source);
     } catch (...) {
         Reserve::Release();
         const platform::Error e = platform::CurrentError();
-        ReportFailure(source.empty() ? arg : source, e);
-        return false;
+        ReportFailure(arg, e);
+        return Outcome::Failed;
     }
     written.Add(modToUTF8::strTargetFile);
+    if (options.quiet)
+        return Outcome::Converted;
     try {
-        if (const std::error_code ec = Say(stdout, Shown(modToUTF8::strTargetFile) + "\n")) {
+        if (const std::error_code ec = Say(stdout, Shown(shown) + "\n")) {
             const platform::Error e = platform::SystemError(ec);
             Complain([&] {
-                return "zeichenfluss-convert: Der Name der Zieldatei " +
-                       Shown(modToUTF8::strTargetFile) + " konnte nicht ausgegeben werden. " +
+                return "zeichenfluss-convert: Der Name der Zieldatei " + Shown(shown) +
+                       " konnte nicht ausgegeben werden. " +
                        modToUTF8::ErrorLineText(e.Number(), e.what()) + "\n";
             });
-            return false;
+            return Outcome::Failed;
         }
     } catch (...) { // converted, but its name could not be put together
         Complain([] {
@@ -193,47 +268,115 @@ bool ConvertOne(const fs::path& arg, bool force, Written& written) noexcept
                                             platform::ErrorText(platform::errOutOfMemory)) +
                    "\n";
         });
-        return false;
+        return Outcome::Failed;
     }
-    return true;
+    return Outcome::Converted;
 }
+
+// The filter: standard input converted onto standard output in one pass.
+// Nothing is kept back, since the input cannot be read a second time.
+int ConvertStandardInput() noexcept
+{
+    try {
+        platform::UseRawStandardStreams();
+        platform::RawOutput out;
+        modToUTF8::ConvertStream(
+            [](std::span<char> into) {
+                std::error_code ec;
+                const std::size_t n = platform::ReadStandardInput(into, ec);
+                if (ec)
+                    throw platform::SystemError(ec);
+                return n;
+            },
+            [&out](std::span<const std::uint8_t> bytes) {
+                if (const std::error_code ec = out.Write(bytes))
+                    throw platform::SystemError(ec);
+            });
+        if (const std::error_code ec = out.Flush())
+            throw platform::SystemError(ec);
+    } catch (...) {
+        Reserve::Release();
+        const platform::Error e = platform::CurrentError();
+        Complain([&] {
+            return "zeichenfluss-convert: Die Standardeingabe konnte nicht umgewandelt werden. " +
+                   modToUTF8::ErrorLineText(e.Number(), e.what()) + "\n";
+        });
+        return kSomeFailed;
+    }
+    return g_outputFailed ? kSomeFailed : kAllConverted;
+}
+
+// "--output=ZIEL", the long option with its value in one word.
+constexpr std::basic_string_view<fs::path::value_type> kOutputIs =
+#ifdef _WIN32
+    L"--output=";
+#else
+    "--output=";
+#endif
 
 int Run(int argc, char** argv)
 {
-    platform::EndOnInterrupt(InterruptedText);
     std::vector<fs::path> files;
+    Options options;
     bool onlyFiles = false;
-    bool force = false;
-    for (fs::path& arg : platform::Arguments(argc, argv)) {
+    auto args = platform::Arguments(argc, argv);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        fs::path& arg = args[i];
         const auto& a = arg.native();
-        if (!onlyFiles && arg == "--") {
-            onlyFiles = true;
-        } else if (!onlyFiles && arg == "--force") {
-            force = true;
-        } else if (!onlyFiles && arg == "--help") {
-            PrintUsage(stdout);
-            return g_outputFailed ? 1 : 0;
-        } else if (!onlyFiles && arg == "--version") {
-            (void)Say(stdout, "zeichenfluss-convert " ZF_VERSION "\n");
-            return g_outputFailed ? 1 : 0;
-        } else if (!onlyFiles && a.size() > 1 && a[0] == '-') {
-            (void)Say(stderr, "zeichenfluss-convert: unbekannte Option: " + Shown(arg) + "\n");
-            PrintUsage(stderr);
-            return 2;
-        } else {
+        if (onlyFiles || a.size() < 2 || a[0] != '-') {
             files.push_back(std::move(arg));
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else if (arg == "--force") {
+            options.force = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "-h" || arg == "--help") {
+            PrintUsage();
+            return g_outputFailed ? kSomeFailed : kAllConverted;
+        } else if (arg == "-V" || arg == "--version") {
+            (void)Say(stdout, "zeichenfluss-convert " ZF_VERSION "\n");
+            return g_outputFailed ? kSomeFailed : kAllConverted;
+        } else if (a.starts_with(kOutputIs)) {
+            if (options.output)
+                return WrongCall("Die Option -o (--output) ist mehrfach angegeben.");
+            options.output = fs::path(a.substr(kOutputIs.size()));
+        } else if (arg == "-o" || arg == "--output") {
+            if (i + 1 == args.size())
+                return WrongCall("Die Option " + Shown(arg) + " braucht den Namen der Zieldatei.");
+            if (options.output)
+                return WrongCall("Die Option -o (--output) ist mehrfach angegeben.");
+            options.output = std::move(args[++i]);
+        } else {
+            return WrongCall("unbekannte Option: " + Shown(arg));
         }
     }
-    if (files.empty()) {
-        (void)Say(stderr, "zeichenfluss-convert: keine Datei angegeben\n");
-        PrintUsage(stderr);
-        return 2;
+    if (files.empty())
+        return WrongCall("keine Datei angegeben (- wandelt die Standardeingabe um)");
+    const bool filter = std::find(files.begin(), files.end(), fs::path("-")) != files.end();
+    if (filter && files.size() > 1)
+        return WrongCall("- (die Standardeingabe) kann nur als einzige DATEI angegeben werden.");
+    if (filter && options.output)
+        return WrongCall("- (die Standardeingabe) wird immer auf die Standardausgabe "
+                         "geschrieben, nicht mit -o.");
+    if (options.output && files.size() > 1)
+        return WrongCall("Mit -o (--output) kann nur eine DATEI angegeben werden.");
+    if (filter) {
+        platform::EndOnInterrupt(FilterInterruptedText);
+        return ConvertStandardInput();
     }
+    platform::EndOnInterrupt(InterruptedText);
     Written written(files.size());
-    bool allConverted = true;
-    for (const auto& f : files)
-        allConverted = ConvertOne(f, force, written) && allConverted;
-    return allConverted && !g_outputFailed ? 0 : 1;
+    bool failed = false;
+    bool skipped = false;
+    for (const auto& f : files) {
+        const Outcome outcome = ConvertOne(f, options, written);
+        failed = failed || outcome == Outcome::Failed;
+        skipped = skipped || outcome == Outcome::Skipped;
+    }
+    if (failed || g_outputFailed)
+        return kSomeFailed;
+    return skipped ? kSomeSkipped : kAllConverted;
 }
 
 } // namespace
@@ -250,6 +393,6 @@ int main(int argc, char** argv)
         Complain([&] {
             return "zeichenfluss-convert: " + modToUTF8::ErrorLineText(e.Number(), e.what()) + "\n";
         });
-        return 1;
+        return kSomeFailed;
     }
 }

@@ -1,6 +1,7 @@
 // End-to-end runs of the command-line converter on files in a temporary
 // folder.
 
+#include "clirun.h"
 #include "hostileinput.h"
 #include "testfiles.h"
 
@@ -29,140 +30,7 @@ using testfiles::WriteFile;
 namespace {
 
 using testfiles::PrintTo;
-
-#ifdef _WIN32
-// `word` as one word of a Windows command line, as the converter's wide
-// command line splits it: in double quotes, a backslash doubled only in
-// front of a quote.
-std::string Quoted(const std::string& word)
-{
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (char c : word) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, '\\');
-    return out + "\"";
-}
-
-// Standard output is in text mode there: every line ends in CR LF.
-constexpr const char* kEol = "\r\n";
-
-std::wstring Wide(const std::string& utf8)
-{
-    return Utf8Path(utf8).native();
-}
-
-// The converter sits beside the test, wherever the build folder ends up.
-fs::path ConverterPath()
-{
-    std::wstring self(32768, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    return fs::path(self).parent_path() / CONVERTER_NAME;
-}
-
-// Runs the wide command line `cmd` in `folder` with its output in files,
-// through no shell; the exit status, or -1 when it could not start.
-int RunConverter(const std::wstring& cmd, const fs::path& folder, const fs::path& out,
-                 const fs::path& err)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const auto create = [&](const fs::path& p) {
-        return CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    };
-    HANDLE outFile = create(out);
-    HANDLE errFile = create(err);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = outFile;
-    si.hStdError = errFile;
-    PROCESS_INFORMATION pi{};
-    std::wstring line = cmd;
-    DWORD status = static_cast<DWORD>(-1);
-    if (outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE &&
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                       &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        GetExitCodeProcess(pi.hProcess, &status);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
-        const DWORD error = GetLastError();
-        ADD_FAILURE() << "cannot start " << ConverterPath() << ": Win32 error " << error;
-    }
-    CloseHandle(outFile);
-    CloseHandle(errFile);
-    return static_cast<int>(status);
-}
-#else
-// `word` as one shell word, whatever bytes it holds.
-std::string Quoted(const std::string& word)
-{
-    std::string out = "'";
-    for (char c : word)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-constexpr const char* kEol = "\n";
-#endif
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-class Cli : public testing::Test {
-protected:
-    // Runs the converter in the temporary folder with `args` (words quoted
-    // by Quoted() where needed).
-    Outcome Convert(const std::string& args)
-    {
-        const auto out = fs::temp_directory_path() / (dir.path().filename().string() + ".out");
-        const auto err = fs::temp_directory_path() / (dir.path().filename().string() + ".err");
-#ifdef _WIN32
-        const int status = RunConverter(L"\"" + ConverterPath().native() + L"\" " + Wide(args),
-                                        dir.path(), out, err);
-#else
-        const std::string cmd = "cd '" + dir.path().string() + "' && '" CONVERTER "' " + args +
-                                " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(cmd.c_str());
-        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-        Outcome r{status, ReadFile(out), ReadFile(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
-
-    // The full name the converter prints for `name` (with "/" between
-    // folders) in the temporary folder.
-    std::string Full(std::string name) const
-    {
-#ifdef _WIN32
-        std::replace(name.begin(), name.end(), '/', '\\');
-        return Utf8Name(fs::absolute(dir.path())) + "\\" + name;
-#else
-        return fs::canonical(dir.path()).string() + "/" + name;
-#endif
-    }
-
-    // The same as a line of standard output.
-    std::string Printed(const std::string& name) const
-    {
-        return Full(name) + kEol;
-    }
-
-    TempDir dir;
-};
+using namespace clirun;
 
 TEST_F(Cli, ConvertsEachFileBesideItselfAndPrintsTheTargets)
 {
@@ -201,12 +69,12 @@ TEST_F(Cli, SkipsUtf8SourcesUnlessForced)
     WriteFile(dir / "schon.csv", utf8);
     WriteFile(dir / "ansi.csv", "M\xFCller\r\n");
     const Outcome skipped = Convert("schon.csv ansi.csv");
-    EXPECT_EQ(skipped.status, 1);
-    EXPECT_EQ(skipped.err, "zeichenfluss-convert: Die Datei " + Full("schon.csv") +
-                               " scheint bereits im UTF-8 Format vorzuliegen. Eine "
-                               "erneute Umwandlung w\xC3\xBCrde Umlaute und Sonderzeichen "
-                               "verf\xC3\xA4lschen. Sie wird nicht umgewandelt (--force wandelt "
-                               "sie trotzdem um)." +
+    EXPECT_EQ(skipped.status, 3) << "none failed, one was kept back";
+    EXPECT_EQ(skipped.err, std::string("zeichenfluss-convert: Die Datei schon.csv scheint bereits "
+                                       "im UTF-8 Format vorzuliegen. Eine erneute Umwandlung "
+                                       "w\xC3\xBCrde Umlaute und Sonderzeichen verf\xC3\xA4lschen. "
+                                       "Sie wird nicht umgewandelt (--force wandelt sie "
+                                       "trotzdem um).") +
                                kEol);
     EXPECT_EQ(skipped.out, Printed("ansi-utf8.csv"));
     EXPECT_EQ(Listing(dir.path()), "ansi-utf8.csv\nansi.csv\nschon.csv\n");
@@ -235,8 +103,8 @@ TEST_F(Cli, DoesNotWriteATargetOfThisRunAgain)
         if (later[0] == 'K' && !caseBlind)
             continue;
         const std::string target = later[0] == 'K' ? "KUNDEN-utf8.csv" : "kunden-utf8.csv";
-        err += "zeichenfluss-convert: Die Datei " + Full(later) +
-               " konnte nicht umgewandelt werden. Fehler 58: Die Zieldatei " + Full(target) +
+        err += "zeichenfluss-convert: Die Datei " + std::string(later) +
+               " konnte nicht umgewandelt werden. Fehler 58: Die Zieldatei " + target +
                " wurde in diesem Aufruf bereits geschrieben und wird nicht \xC3\xBC"
                "berschrieben." +
                kEol;
@@ -269,9 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Usage,
     testing::Values(UsageCase{"NoFile", "", 2, "", "keine Datei angegeben"},
                     UsageCase{"UnknownOption", "-x a.csv", 2, "", "unbekannte Option: -x"},
-                    UsageCase{"Help", "--help", 0, "Aufruf: zeichenfluss-convert [--force] DATEI",
-                              ""},
-                    UsageCase{"Version", "--version", 0, "zeichenfluss-convert 1.0.0.0", ""},
                     UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "--help: Nur Dateien"},
                     UsageCase{"ForceAlone", "--force", 2, "", "keine Datei angegeben"},
                     UsageCase{"ForceAfterDashDash", "-- --force", 1, "", "--force: Nur Dateien"}),

@@ -1,7 +1,8 @@
 // Who may read the command-line converter's targets: the old target's
 // rights narrowed to the source's, or the source's under the umask. Run as
 // the converter runs, and with the new target named from the start (the
-// converter sees no /proc there, which its unnamed files need).
+// converter sees no /proc there, which its unnamed files need); for the
+// target beside the source and for one named with -o.
 
 #include "filemodes.h"
 #include "testfiles.h"
@@ -46,11 +47,11 @@ struct ModeCase {
     mode_t expected;
 };
 
-class CliModes : public testing::TestWithParam<std::tuple<ModeCase, bool>> {};
+class CliModes : public testing::TestWithParam<std::tuple<ModeCase, bool, bool>> {};
 
 TEST_P(CliModes, TargetHasTheOldTargetsRightsNarrowedToTheSources)
 {
-    const auto& [c, unnamed] = GetParam();
+    const auto& [c, unnamed, output] = GetParam();
     if (!unnamed) {
         if (::geteuid() != 0)
             GTEST_SKIP() << "hiding /proc from the converter needs root";
@@ -62,7 +63,7 @@ TEST_P(CliModes, TargetHasTheOldTargetsRightsNarrowedToTheSources)
     }
     TempDir dir;
     const auto source = dir / "kunden.csv";
-    const auto target = dir / "kunden-utf8.csv";
+    const auto target = dir / (output ? "ziel.csv" : "kunden-utf8.csv");
     WriteFile(source, kSource);
     ::chmod(source.c_str(), c.source);
     if (c.old != 0) {
@@ -70,13 +71,15 @@ TEST_P(CliModes, TargetHasTheOldTargetsRightsNarrowedToTheSources)
         ::chmod(target.c_str(), c.old);
     }
     const std::string cmd = "cd '" + dir.path().string() + "' && umask 022 && " +
-                            (unnamed ? "" : kWithoutProc) + "'" CONVERTER "' kunden.csv >/dev/null";
+                            (unnamed ? "" : kWithoutProc) + "'" CONVERTER "' " +
+                            (output ? "-o ziel.csv " : "") + "kunden.csv >/dev/null";
     EXPECT_EQ(Status(cmd), 0);
     EXPECT_EQ(Octal(ModeOf(target)), Octal(c.expected));
     EXPECT_TRUE(ReadFile(target) == kTarget) << testfiles::ToHex(ReadFile(target));
     EXPECT_EQ(ReadFile(source), kSource) << "the source changed";
     EXPECT_EQ(Octal(ModeOf(source)), Octal(c.source)) << "the source's rights changed";
-    EXPECT_EQ(Listing(dir.path()), "kunden-utf8.csv\nkunden.csv\n");
+    EXPECT_EQ(Listing(dir.path()),
+              output ? "kunden.csv\nziel.csv\n" : "kunden-utf8.csv\nkunden.csv\n");
 }
 
 constexpr ModeCase kModes[] = {
@@ -89,10 +92,12 @@ constexpr ModeCase kModes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CliModes,
-                         testing::Combine(testing::ValuesIn(kModes), testing::Bool()),
+                         testing::Combine(testing::ValuesIn(kModes), testing::Bool(),
+                                          testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_Unnamed" : "_Named");
+                                    (std::get<1>(info.param) ? "_Unnamed" : "_Named") +
+                                    (std::get<2>(info.param) ? "_Output" : "");
                          });
 
 } // namespace

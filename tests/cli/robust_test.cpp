@@ -255,14 +255,14 @@ TEST_P(CliFaults, EndInAMessageOnStandardErrorAndLeaveEveryFileAsItWas)
     failing.WaitAtMostAMinute();
     EXPECT_EQ(failing.status, 1) << failing.err;
     EXPECT_EQ(failing.out, "") << "no success message";
-    EXPECT_EQ(failing.err, CannotConvert(source) + fault.error + "\n");
+    EXPECT_EQ(failing.err, CannotConvert("kunden.csv") + fault.error + "\n");
     EXPECT_EQ(Snapshot(dir.path()), before) << "a file changed, or one was left behind";
 
     fault.mend(*this);
     ConverterRun sound(folder, {"kunden.csv"}, fault.asUser);
     sound.Wait();
     EXPECT_EQ(sound.status, 0) << sound.err;
-    EXPECT_EQ(sound.out, target.string() + "\n");
+    EXPECT_EQ(sound.out, "kunden-utf8.csv\n");
     EXPECT_TRUE(ReadFile(target) == hostileinput::Repeat(kLineUtf8, kFaultLines));
 }
 
@@ -376,7 +376,8 @@ public:
 
     static std::string Source() { return hostileinput::Repeat(kLine, kFaultLines); }
     static std::string Converted() { return hostileinput::Repeat(kLineUtf8, kFaultLines); }
-    std::string Printed(const char* name) const { return (folder / name).string() + "\n"; }
+    // A target as the converter names it: beside its source as given.
+    static std::string Printed(const char* name) { return std::string(name) + "\n"; }
 
     static constexpr const char* kSmall = "Stra\xDF"
                                           "e\r\n\r\n";
@@ -416,12 +417,14 @@ TEST_P(RunFaults, LeaveEveryOtherFileAsItWasAndConvertTheRest)
 
 std::string Refused(const RunFaults& t, const char* source, const std::string& error)
 {
-    return CannotConvert(t.folder / source) + error + "\n";
+    (void)t;
+    return CannotConvert(source) + error + "\n";
 }
 
 std::string AlreadyWritten(const RunFaults& t, const char* target)
 {
-    return "Fehler 58: Die Zieldatei " + (t.folder / target).string() +
+    (void)t;
+    return "Fehler 58: Die Zieldatei " + std::string(target) +
            " wurde in diesem Aufruf bereits geschrieben und wird nicht \xC3\xBC"
            "berschrieben.";
 }
@@ -465,11 +468,11 @@ INSTANTIATE_TEST_SUITE_P(
                          return {};
                      },
                      1, [](const RunFaults&) { return std::string(); },
-                     [](const RunFaults& t) {
+                     [](const RunFaults&) {
                          std::string err;
                          for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
                              err += "zeichenfluss-convert: Der Name der Zieldatei " +
-                                    (t.folder / target).string() +
+                                    std::string(target) +
                                     " konnte nicht ausgegeben werden. Fehler 61: "
                                     "Datentr\xC3\xA4ger voll\n";
                          return err;
@@ -482,11 +485,11 @@ INSTANTIATE_TEST_SUITE_P(
                          return {};
                      },
                      1, [](const RunFaults&) { return std::string(); },
-                     [](const RunFaults& t) {
+                     [](const RunFaults&) {
                          std::string err;
                          for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
                              err += "zeichenfluss-convert: Der Name der Zieldatei " +
-                                    (t.folder / target).string() +
+                                    std::string(target) +
                                     " konnte nicht ausgegeben werden. Fehler 57: Die lesende "
                                     "Seite der Pipe ist geschlossen.\n";
                          return err;
@@ -540,21 +543,22 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
             // Started in a folder that is gone: "kunden.csv" names no file
             // anywhere, klein.csv by its full name still converts.
-            RunFault{"WorkingFolderDeleted",
-                     [](RunFaults& t) -> std::optional<std::string> {
-                         t.cwd = t.elsewhere.path() / "weg";
-                         fs::create_directory(t.cwd);
-                         t.start.removeCwd = true;
-                         t.args = {"kunden.csv", (t.folder / "klein.csv").string()};
-                         return {};
-                     },
-                     1, [](const RunFaults& t) { return t.Printed("klein-utf8.csv"); },
-                     [](const RunFaults&) {
-                         return std::string("zeichenfluss-convert: Die Datei kunden.csv konnte "
-                                            "nicht umgewandelt werden. Fehler 76: Pfad nicht "
-                                            "gefunden\n");
-                     },
-                     false}),
+            RunFault{
+                "WorkingFolderDeleted",
+                [](RunFaults& t) -> std::optional<std::string> {
+                    t.cwd = t.elsewhere.path() / "weg";
+                    fs::create_directory(t.cwd);
+                    t.start.removeCwd = true;
+                    t.args = {"kunden.csv", (t.folder / "klein.csv").string()};
+                    return {};
+                },
+                1, [](const RunFaults& t) { return (t.folder / "klein-utf8.csv").string() + "\n"; },
+                [](const RunFaults&) {
+                    return std::string("zeichenfluss-convert: Die Datei kunden.csv konnte "
+                                       "nicht umgewandelt werden. Fehler 76: Pfad nicht "
+                                       "gefunden\n");
+                },
+                false}),
         testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
@@ -644,9 +648,9 @@ TEST(LongPath, IsRefusedAsTooLong)
     ConverterRun run(folder, {relative + "kunden.csv", "klein.csv"});
     run.Wait();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, (folder / "klein-utf8.csv").string() + "\n");
-    EXPECT_EQ(run.err, CannotConvert(folder / (relative + "kunden.csv")) +
-                           "Fehler 52: Der Pfad ist zu lang.\n");
+    EXPECT_EQ(run.out, "klein-utf8.csv\n");
+    EXPECT_EQ(run.err,
+              CannotConvert(relative + "kunden.csv") + "Fehler 52: Der Pfad ist zu lang.\n");
     // The deepest folder holds the source alone.
     DIR* const deepest = ::fdopendir(at);
     ASSERT_TRUE(deepest);
