@@ -40,9 +40,10 @@ declare -A recipes=(
 )
 # Words a target's files name only in parts that another build runs (the
 # tests' Windows-only steps), or not as a program.
+windows_only="wine wineserver wineboot wrestool icotool"
 declare -A ignore=(
-    [test]="wineboot wrestool icotool" [sanitize]="wineboot wrestool icotool"
-    [oldcpu]="wineboot wrestool icotool" [bench]="import" [windows-gui]="zip"
+    [test]="$windows_only" [sanitize]="$windows_only" [oldcpu]="$windows_only"
+    [bench]="import" [windows-gui]="zip"
 )
 # Programs, CMake packages and headers that may not be installed where this
 # runs, and what installs them.
