@@ -72,9 +72,11 @@ void PrintUsage(std::FILE* to)
                   "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv).\n"
                   "Die Quelldatei wird nur gelesen. Eine Datei, die bereits UTF-8 zu sein\n"
                   "scheint, wird übersprungen. Eine Zieldatei, die dieser Aufruf schon\n"
-                  "geschrieben hat, wird nicht noch einmal überschrieben.\n"
+                  "geschrieben hat, wird nicht noch einmal überschrieben. Eine Datei mit\n"
+                  "Zeilenumbrüchen nur im Unix-Format (LF) wird ebenfalls übersprungen.\n"
                   "\n"
                   "  --force    auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
+                  "             oder nur LF als Zeilenumbruch haben\n"
                   "  --help     diese Hilfe anzeigen\n"
                   "  --version  die Version anzeigen\n"
                   "\n"
@@ -129,8 +131,16 @@ private:
     std::vector<platform::FileId> ids_;
 };
 
+// The message for a file that a guard skips: `why`, then what --force does.
+std::string Skipped(const std::string& why)
+{
+    return "zeichenfluss-convert: " + why +
+           " Sie wird nicht umgewandelt (--force wandelt sie trotzdem um).\n";
+}
+
 // Converts one file; prints the target or a German message. Unless
-// `force`, a file that seems to be UTF-8 already is skipped as failed.
+// `force`, a file that seems to be UTF-8 already, or whose lines end in LF
+// alone, is skipped as failed.
 // Returns whether the file was converted and its target printed.
 bool ConvertOne(const fs::path& arg, bool force, Written& written) noexcept
 {
@@ -161,13 +171,17 @@ bool ConvertOne(const fs::path& arg, bool force, Written& written) noexcept
                                       " wurde in diesem Aufruf bereits geschrieben und wird "
                                       "nicht überschrieben.");
         if (!force && modToUTF8::LooksLikeUTF8(source)) {
-            Complain([&] {
-                return "zeichenfluss-convert: " + modToUTF8::AlreadyUTF8Text(Shown(source)) +
-                       " Sie wird nicht umgewandelt (--force wandelt sie trotzdem um).\n";
-            });
+            Complain([&] { return Skipped(modToUTF8::AlreadyUTF8Text(Shown(source))); });
             return false;
         }
-        modToUTF8::ConvertToUTF8(source);
+        const bool converted =
+            modToUTF8::ConvertToUTF8(source, [force](const modToUTF8::LineBreaks& breaks) {
+                return force || !modToUTF8::HasUnixLineEndsOnly(breaks);
+            });
+        if (!converted) {
+            Complain([&] { return Skipped(modToUTF8::UnixLineEndsText(Shown(source))); });
+            return false;
+        }
     } catch (...) {
         Reserve::Release();
         const platform::Error e = platform::CurrentError();
