@@ -2,6 +2,7 @@
 
 #include "platform/chooser/drives.h"
 #include "platform/chooser/names.h"
+#include "platform/chooser/nametips.h"
 #include "platform/files/error.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QStyle>
-#include <QStyledItemDelegate>
 
 namespace platform {
 
@@ -20,21 +20,21 @@ constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kIndent = 12; // pixels per level
 
 // Indents each folder by its depth below the drive's top.
-class IndentDelegate : public QStyledItemDelegate {
+class IndentDelegate : public NameTipDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using NameTipDelegate::NameTipDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + Indent(index));
-        QStyledItemDelegate::paint(painter, indented, index);
+        NameTipDelegate::paint(painter, indented, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(index), 0);
+        return NameTipDelegate::sizeHint(option, index) + QSize(Indent(index), 0);
     }
 
 private:
