@@ -370,9 +370,10 @@ void TestShell::aboutIsOneWindow()
 
     // The main window stays usable: a click on its conversion button asks
     // for a file. That the click also brings it in front is the window
-    // manager's work; nothing of the information window stops it (no owner,
-    // no transient parent, no dialog type, not on top). The real-window run
-    // checks it under real window managers.
+    // manager's work; nothing of the information window stops it (not
+    // transient for the main window, no dialog type where the window manager
+    // would take it for one of the program's, not on top). The real-window
+    // run checks it under real window managers.
     about->move(about->pos() + QPoint(40, 30));
     const QPoint moved = about->pos();
     Mainform* main = Forms<Mainform>::Instance();
@@ -384,8 +385,14 @@ void TestShell::aboutIsOneWindow()
         QCOMPARE(boxes.Calls().size(), std::size_t{1});
         QCOMPARE(boxes.Calls()[0].title, QStringLiteral("Keine Datei ausgewählt"));
     }
+#ifdef _WIN32
+    // Owned, to stay off the task bar, by a hidden window of its own.
+    const QWindow* owner = about->windowHandle()->transientParent();
+    QVERIFY(owner == nullptr || (owner != main->windowHandle() && !owner->isVisible()));
+#else
     QCOMPARE(about->windowHandle()->transientParent(), nullptr);
     QCOMPARE(about->windowType(), Qt::Window);
+#endif
     QVERIFY(!about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     // Help brings the same information window back, where it was.
