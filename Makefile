@@ -16,7 +16,8 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libbenchmark-dev \
             time dpkg-dev xvfb openbox xdotool x11-utils imagemagick \
             clang libclang-rt-14-dev \
             g++-mingw-w64-x86-64-posix googletest wine64 bsdutils bindfs fuse3 qemu-user \
-            xfsprogs e2fsprogs acl util-linux mount qt6-base-dev-tools xz-utils icoutils
+            xfsprogs e2fsprogs acl util-linux mount qt6-base-dev-tools xz-utils icoutils \
+            xfwm4 metacity dbus-daemon weston qt6-wayland
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
