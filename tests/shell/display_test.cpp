@@ -124,6 +124,11 @@ struct Environment {
     bool withoutWaylandPlugin; // the case needs Qt without it
 };
 
+void PrintTo(const Environment& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
 class WithoutUsableDisplay : public testing::TestWithParam<Environment> {
 protected:
     TempDir dir;
