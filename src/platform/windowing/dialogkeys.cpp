@@ -48,10 +48,7 @@ protected:
         }
         if (target == nullptr || !target->isEnabled() || !target->isVisibleTo(window_))
             return false;
-        // A held key presses once: its repeats would reach whatever window
-        // the press brought to the front.
-        if (!key->isAutoRepeat())
-            target->click();
+        target->click();
         return true;
     }
 

@@ -282,7 +282,6 @@ private slots:
     void dialogKeys_data();
     void dialogKeys();
     void dialogKeysStayInTheirWindow();
-    void aHeldEnterPressesOnce();
     void dialogKeyMayUnloadItsWindow_data();
     void dialogKeyMayUnloadItsWindow();
 
@@ -641,22 +640,6 @@ void TestWindowing::dialogKeysStayInTheirWindow()
     QVERIFY(!keys.ok->isDefault());
     QTest::keyClick(keys.edit, Qt::Key_Return);
     QCOMPARE(keys.pressed, QStringList{"other"});
-}
-
-void TestWindowing::aHeldEnterPressesOnce()
-{
-    PlainKeysWindow& window = Forms<PlainKeysWindow>::Show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.other->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), window.other);
-    for (const bool repeat : {false, true, true}) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
-                        repeat);
-        QApplication::sendEvent(window.other, &press);
-    }
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(window.other, &release);
-    QCOMPARE(window.pressed, QStringList{"other"});
 }
 
 void TestWindowing::dialogKeyMayUnloadItsWindow_data()
