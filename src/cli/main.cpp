@@ -87,7 +87,8 @@ void PrintUsage()
               "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
               "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv) oder in ZIEL,\n"
               "und gibt den Namen der geschriebenen Datei aus. Die Quelldatei wird nur\n"
-              "gelesen. Eine Datei, die bereits UTF-8 zu sein scheint, wird übersprungen.\n"
+              "gelesen. Eine Datei, die bereits UTF-8 zu sein scheint oder deren Zeilen nur\n"
+              "mit LF (Unix-Format) enden, wird übersprungen.\n"
               "Eine Zieldatei, die dieser Aufruf schon geschrieben hat, wird nicht noch\n"
               "einmal überschrieben. Mit - als einziger DATEI wird die Standardeingabe\n"
               "umgewandelt und auf die Standardausgabe geschrieben; dabei wird nichts\n"
@@ -96,6 +97,7 @@ void PrintUsage()
               "  -o, --output ZIEL  das Ergebnis der einen DATEI in ZIEL schreiben\n"
               "  -q, --quiet        die Namen der geschriebenen Dateien nicht ausgeben\n"
               "      --force        auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
+              "                     oder nur LF als Zeilenumbruch haben\n"
               "  -h, --help         diese Hilfe anzeigen\n"
               "  -V, --version      die Version anzeigen\n"
               "      --             alles Weitere sind Dateien, auch was mit - beginnt\n"
@@ -168,6 +170,13 @@ private:
     std::vector<platform::FileId> ids_;
 };
 
+// The message for a file that a guard skips: `why`, then what --force does.
+std::string Skipped(const std::string& why)
+{
+    return "zeichenfluss-convert: " + why +
+           " Sie wird nicht umgewandelt (--force wandelt sie trotzdem um).\n";
+}
+
 enum class Outcome {
     Converted,
     Failed,
@@ -190,7 +199,7 @@ fs::path Beside(const fs::path& given, const fs::path::string_type& name)
 
 // Converts one file; prints the target (unless quiet) or a German message
 // that names the file as the user gave it. Unless `force`, a file that
-// seems to be UTF-8 already is skipped.
+// seems to be UTF-8 already, or whose lines end in LF alone, is skipped.
 Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written) noexcept
 {
     fs::path shown; // the target as the user would write it
@@ -234,13 +243,18 @@ Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written
                                       " wurde in diesem Aufruf bereits geschrieben und wird "
                                       "nicht überschrieben.");
         if (!options.force && modToUTF8::LooksLikeUTF8(source)) {
-            Complain([&] {
-                return "zeichenfluss-convert: " + modToUTF8::AlreadyUTF8Text(Shown(arg)) +
-                       " Sie wird nicht umgewandelt (--force wandelt sie trotzdem um).\n";
-            });
+            Complain([&] { return Skipped(modToUTF8::AlreadyUTF8Text(Shown(arg))); });
             return Outcome::Skipped;
         }
-        modToUTF8::ConvertToUTF8(source);
+        const bool force = options.force;
+        const bool converted =
+            modToUTF8::ConvertToUTF8(source, [force](const modToUTF8::LineBreaks& breaks) {
+                return force || !modToUTF8::HasUnixLineEndsOnly(breaks);
+            });
+        if (!converted) {
+            Complain([&] { return Skipped(modToUTF8::UnixLineEndsText(Shown(arg))); });
+            return Outcome::Skipped;
+        }
     } catch (...) {
         Reserve::Release();
         const platform::Error e = platform::CurrentError();

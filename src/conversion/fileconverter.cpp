@@ -99,7 +99,8 @@ bool FileExists(const std::filesystem::path& path)
     return !platform::DirLookup(path).empty();
 }
 
-void ConvertToUTF8(const std::filesystem::path& source)
+bool ConvertToUTF8(const std::filesystem::path& source,
+                   const std::function<bool(const LineBreaks&)>& proceed)
 {
     if (platform::SameFile(source, strTargetFile))
         throw platform::Error(platform::errPathFileAccess,
@@ -109,7 +110,11 @@ void ConvertToUTF8(const std::filesystem::path& source)
     // Both passes must see the same file: a change in between would leave
     // the target short of lines or with lines of two versions.
     const platform::FileStamp before = platform::StampOf(source);
-    const std::int64_t count = CountLines(source, CountChunked);
+    // The CRs give the passes; the LFs come with them for `proceed`.
+    const LineBreaks breaks = CountLineBreaks(source);
+    const std::int64_t count = breaks.crs;
+    if (proceed && !proceed(breaks))
+        return false;
     Reached(Stage::Counted);
 
     Cleanup open;
@@ -137,6 +142,7 @@ void ConvertToUTF8(const std::filesystem::path& source)
     const platform::Handle target = open.target;
     open.target = 0;
     platform::CommitReplacement(target, strTargetFile);
+    return true;
 }
 
 } // namespace modToUTF8

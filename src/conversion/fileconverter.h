@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/linecounter.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -27,7 +29,13 @@ extern std::filesystem::path strTargetFile;
 // end of the conversion (another file under its name, another length or
 // write time, more lines than counted) is refused with kSourceChanged (75)
 // before the target is given its name.
-void ConvertToUTF8(const std::filesystem::path& source);
+// `proceed`, where given, is asked with the CRs and LFs that the count
+// found, before anything is written; when it says false, nothing is
+// written and the result is false. It may take its time (a question to the
+// user): a source that changes meanwhile is refused as above. Returns true
+// when the target is complete.
+bool ConvertToUTF8(const std::filesystem::path& source,
+                   const std::function<bool(const LineBreaks&)>& proceed = {});
 
 // Where a test may change the source while it is being converted.
 enum class Stage {

@@ -14,48 +14,63 @@ namespace modToUTF8 {
 namespace {
 
 // The chunks are counted as raw bytes: every single-byte ANSI code page
-// decodes byte 13, and no other, to CR, so the count is that of the text.
-std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
+// decodes byte 13, and no other, to CR, and byte 10 alone to LF, so the
+// counts are those of the text.
+LineBreaks CountBreaks(const std::uint8_t* p, std::size_t n)
 {
-    std::int64_t count = 0;
+    LineBreaks count;
     std::size_t i = 0;
 #ifdef ZF_SSE2
     const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
     while (i + 16 <= n) {
         // Byte lanes count up to 255 hits before they are summed.
-        __m128i lanes = zero;
+        __m128i crLanes = zero;
+        __m128i lfLanes = zero;
         const std::size_t stop = std::min(n - (n - i) % 16, i + 255 * 16);
         for (; i < stop; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, cr));
+            crLanes = _mm_sub_epi8(crLanes, _mm_cmpeq_epi8(v, cr));
+            lfLanes = _mm_sub_epi8(lfLanes, _mm_cmpeq_epi8(v, lf));
         }
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+        const __m128i crSums = _mm_sad_epu8(crLanes, zero);
+        const __m128i lfSums = _mm_sad_epu8(lfLanes, zero);
+        count.crs += _mm_cvtsi128_si32(crSums) + _mm_cvtsi128_si32(_mm_srli_si128(crSums, 8));
+        count.lfs += _mm_cvtsi128_si32(lfSums) + _mm_cvtsi128_si32(_mm_srli_si128(lfSums, 8));
     }
 #endif
-    for (; i < n; ++i)
-        count += p[i] == '\r';
+    for (; i < n; ++i) {
+        count.crs += p[i] == '\r';
+        count.lfs += p[i] == '\n';
+    }
     return count;
 }
 
-// Counts the CRs of the file's bytes as they lie in the file services'
-// buffers, several pieces at once for a large file: the same count as chunk
-// by chunk, without copying them into a chunk.
+// Counts the CRs and LFs of the file's bytes as they lie in the file
+// services' buffers, several pieces at once for a large file: the same
+// counts as chunk by chunk, without copying them into a chunk.
 // The length that the system reports only tells how much to read at once:
 // a file that grew meanwhile, or one whose length is reported wrongly, is
 // read on to its end.
-std::int64_t ChunkedScan(platform::Handle h)
+LineBreaks ChunkedScan(platform::Handle h)
 {
-    std::atomic<std::int64_t> count{0};
+    std::atomic<std::int64_t> crs{0};
+    std::atomic<std::int64_t> lfs{0};
     platform::ReadBytesInAnyOrder(
-        h, platform::LengthOf(h),
-        [&](std::span<const std::uint8_t> piece) { count += CountCR(piece.data(), piece.size()); });
-    std::int64_t rest = 0;
+        h, platform::LengthOf(h), [&](std::span<const std::uint8_t> piece) {
+            const LineBreaks found = CountBreaks(piece.data(), piece.size());
+            crs += found.crs;
+            lfs += found.lfs;
+        });
+    LineBreaks count{crs.load(), lfs.load()};
     for (auto piece = platform::ReadBytesView(h, SIZE_MAX); !piece.empty();
-         piece = platform::ReadBytesView(h, SIZE_MAX))
-        rest += CountCR(piece.data(), piece.size());
-    return count.load() + rest;
+         piece = platform::ReadBytesView(h, SIZE_MAX)) {
+        const LineBreaks found = CountBreaks(piece.data(), piece.size());
+        count.crs += found.crs;
+        count.lfs += found.lfs;
+    }
+    return count;
 }
 
 std::int64_t WholeFileSplit(platform::Handle h)
@@ -87,7 +102,23 @@ std::int64_t CountLines(std::filesystem::path path, int method)
             method == CountSplit)
             count = WholeFileSplit(h);
         else
-            count = ChunkedScan(h);
+            count = ChunkedScan(h).crs;
+    } catch (...) {
+        platform::Abandon(h);
+        throw;
+    }
+    platform::Close(h);
+    platform::CloseAll();
+    return count;
+}
+
+LineBreaks CountLineBreaks(const std::filesystem::path& path)
+{
+    const platform::Handle h = platform::NextFreeHandle();
+    platform::OpenBinaryRead(path, h);
+    LineBreaks count;
+    try {
+        count = ChunkedScan(h);
     } catch (...) {
         platform::Abandon(h);
         throw;

@@ -23,4 +23,22 @@ enum CountMethod : int {
 // opened, measured or read; its own file is closed then, no other.
 std::int64_t CountLines(std::filesystem::path path, int method);
 
+// The CR and the LF characters of a file.
+struct LineBreaks {
+    std::int64_t crs = 0;
+    std::int64_t lfs = 0;
+};
+
+// Counts both in the one pass of the chunked scan, which gives `crs` as
+// CountLines(path, CountChunked) does. Closes and throws as CountLines.
+LineBreaks CountLineBreaks(const std::filesystem::path& path);
+
+// True for a file with at least two LFs and no CR at all: its lines end in
+// LF alone, as on Unix, and since a LF is no line break here it would come
+// out as one line.
+inline bool HasUnixLineEndsOnly(const LineBreaks& breaks)
+{
+    return breaks.crs == 0 && breaks.lfs >= 2;
+}
+
 } // namespace modToUTF8

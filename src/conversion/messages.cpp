@@ -28,4 +28,13 @@ std::string AlreadyUTF8Text(std::string_view name)
     return text;
 }
 
+std::string UnixLineEndsText(std::string_view name)
+{
+    std::string text = "Die Datei ";
+    text += name;
+    text += " enthält Zeilenumbrüche nur im Unix-Format (LF). Bei der Umwandlung würden alle "
+            "Zeilen zu einer einzigen Zeile zusammengefasst.";
+    return text;
+}
+
 } // namespace modToUTF8

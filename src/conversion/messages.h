@@ -23,12 +23,18 @@ std::string ErrorLineText(int number, std::string_view description);
 // und Sonderzeichen verfälschen."
 std::string AlreadyUTF8Text(std::string_view name);
 
+// For a source whose lines end in LF alone: "Die Datei NAME enthält
+// Zeilenumbrüche nur im Unix-Format (LF). Bei der Umwandlung würden alle
+// Zeilen zu einer einzigen Zeile zusammengefasst."
+std::string UnixLineEndsText(std::string_view name);
+
 // For a source that changed between the two passes over it.
 inline constexpr std::string_view kSourceChanged =
     "Die Quelldatei wurde während der Umwandlung verändert; es wurde nichts geschrieben. "
     "Bitte wandeln Sie die Datei erneut um.";
 
-// The window asks this behind AlreadyUTF8Text, after one blank.
+// The window asks this behind AlreadyUTF8Text and UnixLineEndsText, after
+// one blank.
 inline constexpr std::string_view kConvertAnyway = "Trotzdem umwandeln?";
 
 } // namespace modToUTF8

@@ -170,6 +170,8 @@ void Mainform::lstFolders_Change()
         // A folder that cannot be entered: the other lists stay as they are.
         err.Clear();
     } else {
+        // Its drive reopens it from now on, as Windows keeps a folder per drive.
+        platform::NoteCurrentFolder(lstFolders->Path());
         err.Run([&] { lstFiles->SetPath(lstFolders->Path()); });
         err.Run([&] { lstDrives->SetDrive(platform::DriveOf(lstFolders->Path()).root); });
     }

@@ -13,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     shell::EndOnSignals();
+    platform::ChoosePlatform();
     if (!platform::DisplayReachable()) {
         std::cerr << platform::NoDisplayMessage() << '\n';
         return 1;

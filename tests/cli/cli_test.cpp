@@ -87,6 +87,66 @@ TEST_F(Cli, SkipsUtf8SourcesUnlessForced)
     EXPECT_EQ(ReadFile(dir / "schon.csv"), utf8);
 }
 
+// A file whose lines end in LF alone would become one line: skipped unless
+// --force; LFs beside CRs, or a single LF, are no sign of that.
+struct LineEndCase {
+    const char* name;
+    std::string source;
+    std::string target; // what --force, or no guard at all, makes of it
+    bool skipped;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LineEnds : public Cli, public testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEnds, OnlyLfIsSkippedUnlessForced)
+{
+    const LineEndCase& c = GetParam();
+    WriteFile(dir / "liste.csv", c.source);
+    WriteFile(dir / "liste-utf8.csv", "alt");
+    const Outcome r = Convert("liste.csv");
+    if (c.skipped) {
+        EXPECT_EQ(r.status, 3) << "none failed, one was kept back";
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("zeichenfluss-convert: Die Datei liste.csv"
+                                     " enth\xC3\xA4lt Zeilenumbr\xC3\xBC"
+                                     "che nur im Unix-Format (LF). Bei der Umwandlung "
+                                     "w\xC3\xBCrden alle Zeilen zu einer einzigen Zeile "
+                                     "zusammengefasst. Sie wird nicht umgewandelt (--force "
+                                     "wandelt sie trotzdem um).") +
+                             kEol);
+        EXPECT_EQ(ReadFile(dir / "liste-utf8.csv"), "alt");
+        EXPECT_EQ(Listing(dir.path()), "liste-utf8.csv\nliste.csv\n");
+    } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ToHex(ReadFile(dir / "liste-utf8.csv")), ToHex(c.target));
+    }
+    const Outcome forced = Convert("--force liste.csv");
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(forced.out, Printed("liste-utf8.csv"));
+    EXPECT_EQ(ToHex(ReadFile(dir / "liste-utf8.csv")), ToHex(c.target));
+    EXPECT_EQ(ReadFile(dir / "liste.csv"), c.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineEnds,
+                         testing::Values(
+                             // a;ä LF b;ö LF c;ü LF in Windows-1252: one line with its LFs.
+                             LineEndCase{"LfOnly", "a;\xE4\nb;\xF6\nc;\xFC\n",
+                                         "a;\xC3\xA4\nb;\xC3\xB6\nc;\xC3\xBC\n\r\n", true},
+                             LineEndCase{"TwoLfsOnly", "\n\n", "\n\n\r\n", true},
+                             // CR LF records, one with a LF inside a quoted field.
+                             LineEndCase{"CrLfWithLfsInsideLines", "\"a\nb\";1\r\n\"c\nd\";2\r\n",
+                                         "\"a\nb\";1\r\n\"c\nd\";2\r\n", false},
+                             LineEndCase{"OneLfNoCr", "a\nb", "a\nb\r\n", false},
+                             LineEndCase{"OneCrManyLfs", "a\nb\nc\r", "a\nb\nc\r\n", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A later name for a target this run wrote, however spelt (twice the same,
 // or in other letters where the file system ignores letter case), is
 // refused; the first result stays.
@@ -148,8 +208,18 @@ class HostileContent : public Cli, public testing::WithParamInterface<hostileinp
 
 TEST_P(HostileContent, ConvertsByteForByte)
 {
-    WriteFile(dir / "quelle.csv", GetParam().source);
-    const Outcome r = Convert("quelle.csv");
+    const std::string& source = GetParam().source;
+    WriteFile(dir / "quelle.csv", source);
+    // A source whose lines end in LF alone is skipped; --force converts it.
+    const bool lfOnly = source.find('\r') == std::string::npos &&
+                        std::count(source.begin(), source.end(), '\n') >= 2;
+    if (lfOnly) {
+        const Outcome skipped = Convert("quelle.csv");
+        EXPECT_EQ(skipped.status, 3);
+        EXPECT_NE(skipped.err.find("nur im Unix-Format (LF)"), std::string::npos) << skipped.err;
+        EXPECT_EQ(Listing(dir.path()), "quelle.csv\n");
+    }
+    const Outcome r = Convert(lfOnly ? "--force quelle.csv" : "quelle.csv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, Printed("quelle-utf8.csv"));

@@ -20,6 +20,7 @@ struct CountCase {
     const char* name;
     std::string bytes;
     std::int64_t automatic, split, chunked;
+    std::int64_t lfs; // what the chunked scan finds besides the CRs
 };
 
 class CountsLines : public testing::TestWithParam<CountCase> {
@@ -36,13 +37,18 @@ TEST_P(CountsLines, ByEachMethod)
     EXPECT_EQ(CountLines(p, modToUTF8::CountSplit), GetParam().split);
     EXPECT_EQ(CountLines(p, modToUTF8::CountChunked), GetParam().chunked);
     EXPECT_EQ(CountLines(p, 7), GetParam().chunked) << "any other selector scans chunks";
+    const modToUTF8::LineBreaks breaks = modToUTF8::CountLineBreaks(p);
+    EXPECT_EQ(breaks.crs, GetParam().chunked);
+    EXPECT_EQ(breaks.lfs, GetParam().lfs);
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
 }
 
-std::string WithCrAt(std::size_t size, std::vector<std::size_t> crs, char fill = 'x')
+std::string WithCrAt(std::size_t size, std::vector<std::size_t> crs, char fill = 'x',
+                     char cr = '\r')
 {
     std::string s(size, fill);
     for (auto at : crs)
-        s[at] = '\r';
+        s[at] = cr;
     return s;
 }
 
@@ -62,18 +68,21 @@ std::vector<std::size_t> AtEverySeam()
 INSTANTIATE_TEST_SUITE_P(
     Table, CountsLines,
     testing::Values(
-        CountCase{"Empty", "", -1, -1, 0},
-        CountCase{"TwoCrLfLines", FromHex("61 0D 0A 62 0D 0A"), 2, 2, 2}, // a CR LF b CR LF
-        CountCase{"CrOnlyLineEnds", FromHex("61 0D 62 0D"), 0, 0, 2},     // a CR b CR
-        CountCase{"LfOnlyLineEnds", FromHex("61 0A 62 0A"), 0, 0, 0},     // a LF b LF
-        CountCase{"NoBreak", "abc", 0, 0, 0},
+        CountCase{"Empty", "", -1, -1, 0, 0},
+        CountCase{"TwoCrLfLines", FromHex("61 0D 0A 62 0D 0A"), 2, 2, 2, 2}, // a CR LF b CR LF
+        CountCase{"CrOnlyLineEnds", FromHex("61 0D 62 0D"), 0, 0, 2, 0},     // a CR b CR
+        CountCase{"LfOnlyLineEnds", FromHex("61 0A 62 0A"), 0, 0, 0, 2},     // a LF b LF
+        CountCase{"NoBreak", "abc", 0, 0, 0, 0},
         // 4,096 bytes are one last piece; 4,097 are a chunk and one byte.
-        CountCase{"Exactly4096", WithCrAt(4096, {0, 4095}), 0, 0, 2},
-        CountCase{"Exactly4097", WithCrAt(4097, {4095, 4096}), 0, 0, 2},
+        CountCase{"Exactly4096", WithCrAt(4096, {0, 4095}), 0, 0, 2, 0},
+        CountCase{"Exactly4097", WithCrAt(4097, {4095, 4096}), 0, 0, 2, 0},
         // CR as byte 4,096 and LF as byte 4,097: one pair across two chunks.
-        CountCase{"CrLfAcrossChunks", WithCrAt(4097, {4095}).replace(4096, 1, "\n"), 1, 1, 1},
-        CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1},
-        CountCase{"LargeWithCrsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam()), 42, 0, 42}),
+        CountCase{"CrLfAcrossChunks", WithCrAt(4097, {4095}).replace(4096, 1, "\n"), 1, 1, 1, 1},
+        CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1, 1},
+        CountCase{"LargeWithCrsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam()), 42, 0, 42,
+                  0},
+        CountCase{"LargeWithLfsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam(), 'x', '\n'), 0,
+                  0, 0, 42}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Method 0 splits files below 1,048,576 bytes and scans larger ones; a file

@@ -164,6 +164,44 @@ TEST(SourceChangeCheck, AnUnchangedSourceConvertsAsBefore)
     EXPECT_EQ(ReadFile(strTargetFile), "a\r\nb\r\n");
 }
 
+// The caller's word after the count (a question to the user) comes before
+// anything is written: No leaves the old target, and a source that changes
+// while the user thinks is refused as any other change.
+TEST(SourceChangeCheck, TheCallerDecidesAfterTheCountBeforeAnythingIsWritten)
+{
+    TempDir dir;
+    const fs::path source = dir / "kunden.csv";
+    strTargetFile = dir / "kunden-utf8.csv";
+    WriteFile(source, "a\nb\r\nc\n"); // a LF b CR LF c LF
+    WriteFile(strTargetFile, kOldTarget);
+
+    modToUTF8::LineBreaks seen{-1, -1};
+    EXPECT_FALSE(ConvertToUTF8(source, [&](const modToUTF8::LineBreaks& breaks) {
+        seen = breaks;
+        return false;
+    }));
+    EXPECT_EQ(seen.crs, 1);
+    EXPECT_EQ(seen.lfs, 3);
+    EXPECT_EQ(ReadFile(strTargetFile), kOldTarget);
+    EXPECT_EQ(Listing(dir.path()), ListingOf({"kunden-utf8.csv", "kunden.csv"}));
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
+
+    try {
+        ConvertToUTF8(source, [&](const modToUTF8::LineBreaks&) {
+            Append(source);
+            return true;
+        });
+        FAIL() << "the source changed during the question was converted";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.Description(), modToUTF8::kSourceChanged);
+    }
+    EXPECT_EQ(ReadFile(strTargetFile), kOldTarget);
+    EXPECT_EQ(Listing(dir.path()), ListingOf({"kunden-utf8.csv", "kunden.csv"}));
+
+    EXPECT_TRUE(ConvertToUTF8(source, [](const modToUTF8::LineBreaks&) { return true; }));
+    EXPECT_EQ(ReadFile(strTargetFile), "a\nb\r\nc\nneu;Zeile\r\n");
+}
+
 #ifdef __linux__
 // A process's command line reads as its arguments, NUL-separated, from a
 // file whose length the system reports as 0: a file system that reports the

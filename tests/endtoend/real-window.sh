@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Drives the built program in a real X server as a new user would: the splash
-# alone and centred, "Starten", a click on the file, the conversion button, the success
-# message, "Programm beenden". Keeps a screenshot of each window in OUT.
+# Drives the built program in a real X server under a real window manager
+# as a new user would: the splash alone and centred, Enter on "Starten", a
+# click on the file, the conversion button, the success message, the
+# information window, "Programm beenden" and Esc. On the way: the window
+# types as the window manager sees them (normal windows, not dialogs of the
+# program's group), the splash and the information window minimised by the
+# window manager and back at once, a click on the main window that brings
+# it in front of the information window, and the focus on the information
+# window once the main window has closed. Keeps a screenshot of each window
+# in OUT.
 #
-# Usage: real-window.sh PROGRAM OUT      Exit 77 (skipped) without the X tools.
+# Usage: real-window.sh PROGRAM OUT [openbox|xfwm4|metacity]
+# Exit 77 (skipped) without the X tools or the window manager.
 set -euo pipefail
 
 program=$1
 out=$2
-for tool in Xvfb openbox xdotool xwininfo import; do
+wm=${3:-openbox}
+needed=(Xvfb "$wm" xdotool xwininfo xprop import)
+# xfwm4 keeps its settings behind D-Bus; metacity wants a session bus too.
+[[ $wm == openbox ]] || needed+=(dbus-run-session)
+for tool in "${needed[@]}"; do
     command -v "$tool" >/dev/null || { echo "$tool fehlt: übersprungen"; exit 77; }
 done
 mkdir -p "$out"
@@ -34,9 +46,19 @@ pids+=($!)
 read -r -t 20 number <&"$fd" || fail "Xvfb startet nicht"
 export DISPLAY=:$number
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR
-openbox >"$work/openbox.log" 2>&1 &
+case $wm in
+openbox) openbox >"$work/wm.log" 2>&1 & ;;
+xfwm4) dbus-run-session -- xfwm4 --compositor=off >"$work/wm.log" 2>&1 & ;;
+metacity) dbus-run-session -- metacity >"$work/wm.log" 2>&1 & ;;
+*) echo "unbekannter Fenstermanager $wm" >&2; exit 2 ;;
+esac
 pids+=($!)
-sleep 1
+# The window manager is ready once it has put up its check window.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+sleep 0.5
 
 # The start folder holds one Windows-1252 export: "Straße;Müller", an empty
 # line, "Köln;5 €".
@@ -62,32 +84,71 @@ window() {
     return 1
 }
 visible_count() { windows | wc -l; }
-# True when the window's frame (its window manager parent) sits in the middle
-# of the 1280 x 1024 screen, to a pixel.
+# True when the window's frame, as the window manager gives its extents,
+# sits in the middle of the 1280 x 1024 screen, to a pixel.
 centred() {
-    local frame
-    frame=$(xwininfo -id "$1" -children | awk '/Parent window id/ { print $4 }')
-    xwininfo -id "$frame" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')
+    [[ -n $extents ]] || extents="0 0 0 0"
+    xwininfo -id "$1" | awk -v e="$extents" '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 } /Height:/ { h = $2 }
-        END { dx = 2 * x + w - 1280; dy = 2 * y + h - 1024; exit !(dx * dx <= 4 && dy * dy <= 4) }'
+        END { split(e, f, " "); x -= f[1]; w += f[1] + f[2]; y -= f[3]; h += f[3] + f[4]
+              dx = 2 * x + w - 1280; dy = 2 * y + h - 1024; exit !(dx * dx <= 4 && dy * dy <= 4) }'
 }
 inner_size() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+# A normal window to the window manager, transient for no other window.
+normal_type() {
+    [[ $(xprop -id "$1" _NET_WM_WINDOW_TYPE) == *"= _NET_WM_WINDOW_TYPE_NORMAL" ]] &&
+        [[ $(xprop -id "$1" WM_TRANSIENT_FOR) == *"not found"* ]]
+}
+off_taskbar() { [[ $(xprop -id "$1" _NET_WM_STATE) == *_NET_WM_STATE_SKIP_TASKBAR* ]]; }
+# On screen in its normal state (not minimised).
+shown_normal() {
+    xprop -id "$1" WM_STATE | grep -q 'window state: Normal' &&
+        xwininfo -id "$1" | grep -q 'Map State: IsViewable'
+}
+# Minimised by the window manager's request, the window must come back.
+comes_back() {
+    xdotool windowminimize "$1"
+    sleep 0.5
+    for _ in $(seq 50); do shown_normal "$1" && return 0; sleep 0.1; done
+    return 1
+}
+# The window ids from the bottom of the stack to the top.
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
+# True when window $1 lies above window $2.
+above() {
+    local order upper lower
+    order=$(stacking)
+    upper=$(printf '0x%x' "$1")
+    lower=$(printf '0x%x' "$2")
+    awk -v u="$upper" -v l="$lower" '{ for (i = 1; i <= NF; i++) { if ($i == u) pu = i; if ($i == l) pl = i } }
+        END { exit !(pu && pl && pu > pl) }' <<<"$order"
+}
+active() { xprop -root _NET_ACTIVE_WINDOW | awk '{ print $5 }' | tr -d ','; }
+is_active() { [[ $(active) == "$(printf '0x%x' "$1")" ]]; }
 
-# 1. The splash appears alone, without title text, at its size.
+# 1. The splash appears alone, without title text, at its size, a normal
+# window off the task bar; minimised, it comes back.
 splash=$(window ' ') || fail "kein Startfenster"
 sleep 0.5
 [[ $(visible_count) == 1 ]] || fail "beim Start ist nicht nur das Startfenster zu sehen"
 [[ $(inner_size "$splash") == 568x288 ]] || fail "Startfenster $(inner_size "$splash") statt 568x288"
 centred "$splash" || fail "das Startfenster steht nicht in der Mitte des Bildschirms"
+normal_type "$splash" || fail "das Startfenster ist kein normales Fenster: $(xprop -id "$splash" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR)"
+off_taskbar "$splash" || fail "das Startfenster steht in der Taskleiste"
 import -window "$splash" "$out/openscreen.png"
+comes_back "$splash" || fail "das minimierte Startfenster kommt nicht wieder"
 
-# 2. "Starten" has the focus: Space shows the main window and closes the splash.
-xdotool windowactivate --sync "$splash" key --clearmodifiers space
-main=$(window 'Quellmark Zeichenfluss') || fail "kein Hauptfenster nach \"Starten\""
+# 2. "Starten" has the focus: Enter shows the main window and closes the splash.
+xdotool windowactivate --sync "$splash" key --clearmodifiers Return
+main=$(window 'Quellmark Zeichenfluss') || fail "kein Hauptfenster nach Enter auf \"Starten\""
 sleep 0.5
 [[ $(inner_size "$main") == 678x605 ]] || fail "Hauptfenster $(inner_size "$main") statt 678x605"
 centred "$main" || fail "das Hauptfenster steht nicht in der Mitte des Bildschirms"
 [[ $(visible_count) == 1 ]] || fail "das Startfenster ist noch zu sehen"
+normal_type "$main" || fail "das Hauptfenster ist kein normales Fenster"
+off_taskbar "$main" && fail "das Hauptfenster fehlt in der Taskleiste"
 import -window "$main" "$out/mainform.png"
 
 # 3. A click on the file in the file list (its first row), 4. then on the
@@ -104,11 +165,40 @@ import -window "$box" "$out/success.png"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 sleep 0.3
 
-# 5. "Programm beenden" ends the process with status 0 and leaves no window.
+# 5. "Information und Hilfe" opens the information window over the main
+# window, centred, a normal window off the task bar; minimised, it comes back.
+xdotool mousemove --window "$main" 556 528 click 1
+about=$(window 'Information & Hilfe') || fail "kein Informationsfenster"
+sleep 0.5
+[[ $(inner_size "$about") == 605x622 ]] || fail "Informationsfenster $(inner_size "$about") statt 605x622"
+centred "$about" || fail "das Informationsfenster steht nicht in der Mitte des Bildschirms"
+normal_type "$about" || fail "das Informationsfenster ist kein normales Fenster: $(xprop -id "$about" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR)"
+off_taskbar "$about" || fail "das Informationsfenster steht in der Taskleiste"
+above "$about" "$main" || fail "das Informationsfenster liegt nicht über dem Hauptfenster"
+import -window "$about" "$out/frmabout.png"
+comes_back "$about" || fail "das minimierte Informationsfenster kommt nicht wieder"
+
+# 6. A click on the main window, on its left edge beside the information
+# window, brings it in front.
+xdotool mousemove --window "$main" 10 300 click 1
+for _ in $(seq 50); do above "$main" "$about" && break; sleep 0.1; done
+above "$main" "$about" || fail "ein Klick bringt das Hauptfenster nicht vor das Informationsfenster ($(stacking))"
+import -window root "$out/main-in-front.png"
+
+# 7. "Programm beenden" closes the main window; the information window gets
+# the focus, so that Esc, typed into whatever has the focus, closes it and
+# ends the process with status 0.
 xdotool mousemove --window "$main" 556 588 click 1
+for _ in $(seq 50); do [[ $(visible_count) == 1 ]] && break; sleep 0.1; done
+[[ $(visible_count) == 1 ]] || fail "das Hauptfenster ist nach \"Programm beenden\" noch zu sehen"
+kill -0 "$app" 2>/dev/null || fail "das Programm endet mit dem Hauptfenster, das Informationsfenster ist noch offen"
+for _ in $(seq 50); do is_active "$about" && break; sleep 0.1; done
+is_active "$about" || fail "das Informationsfenster hat nach \"Programm beenden\" nicht den Fokus ($(active))"
+sleep 0.3
+xdotool key --clearmodifiers Escape
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "das Programm läuft nach \"Programm beenden\" weiter"
+kill -0 "$app" 2>/dev/null && fail "das Programm läuft nach Esc im Informationsfenster weiter"
 status=0
 wait "$app" || status=$?
 [[ $status == 0 ]] || fail "Rückgabewert $status statt 0"
-echo "Alles wie erwartet; Bildschirmfotos in $out"
+echo "Alles wie erwartet unter $wm; Bildschirmfotos in $out"

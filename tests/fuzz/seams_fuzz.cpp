@@ -257,6 +257,7 @@ std::string Expand(const std::uint8_t* data, std::size_t size)
 struct Breaks {
     std::int64_t crs = 0;
     std::int64_t pairs = 0;
+    std::int64_t lfs = 0;
 };
 
 ZF_UNTRACED Breaks CountBreaks(std::string_view s)
@@ -267,6 +268,7 @@ ZF_UNTRACED Breaks CountBreaks(std::string_view s)
             ++b.crs;
             b.pairs += i + 1 < s.size() && s[i + 1] == '\n';
         }
+        b.lfs += s[i] == '\n';
     }
     return b;
 }
@@ -284,6 +286,25 @@ void CheckCount(const fuzz::fs::path& path, int method, std::int64_t expected)
         std::fprintf(stderr, "seams_fuzz: method %d counted %lld, the source holds %lld\n", method,
                      static_cast<long long>(count), static_cast<long long>(expected));
         fuzz::Fault("the line count is wrong");
+    }
+}
+
+// The CRs and LFs counted together, as the converter counts them.
+void CheckBreaks(const fuzz::fs::path& path, const Breaks& expected)
+{
+    modToUTF8::LineBreaks breaks;
+    try {
+        breaks = modToUTF8::CountLineBreaks(path);
+    } catch (const platform::Error& e) {
+        std::fprintf(stderr, "seams_fuzz: Fehler %d: %s\n", e.Number(), e.what());
+        fuzz::Fault("the count of a readable source failed");
+    }
+    if (breaks.crs != expected.crs || breaks.lfs != expected.lfs) {
+        std::fprintf(stderr,
+                     "seams_fuzz: counted %lld CRs and %lld LFs, the source holds %lld and %lld\n",
+                     static_cast<long long>(breaks.crs), static_cast<long long>(breaks.lfs),
+                     static_cast<long long>(expected.crs), static_cast<long long>(expected.lfs));
+        fuzz::Fault("the count of CRs and LFs is wrong");
     }
 }
 
@@ -305,6 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // fuzzer's tracing, up to a little above the length where the automatic
     // method stops taking it; the automatic method near that length.
     CheckCount(path, modToUTF8::CountChunked, crs);
+    CheckBreaks(path, breaks);
     const auto split = static_cast<std::size_t>(modToUTF8::kSplitBelow);
     if (source.size() <= split + kBufferSize)
         CheckCount(path, modToUTF8::CountSplit, pairs);

@@ -14,6 +14,7 @@
 #include "testdrives.h"
 #include "unprivileged.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,7 @@ private slots:
     void goesDownAndUpAFolder();
     void readsTheDrivesOnlyOnceTheyChanged();
     void changesTheDrive();
+    void aDriveReopensItsLastFolderAcrossANestedDrive();
     void retryWhileTheDriveIsStillUnreachable();
     void retryOnceTheDriveIsReachable();
     void cancelGoesBackToTheStartDrive();
@@ -90,6 +92,7 @@ private:
     DriveListBox* DriveList() const { return Control<DriveListBox>("lstDrives"); }
     QString Native(const QString& path) const { return QDir::toNativeSeparators(top + path); }
     void Open(const QString& subfolder); // as the user: select it, press Enter
+    void PickDrive(const QString& text); // as the user: drop the list down, click
     void SelectFile(const QString& name);
 
     QTemporaryDir dir;
@@ -141,6 +144,19 @@ void TstMainform::Open(const QString& subfolder)
     QVERIFY2(item != nullptr, qPrintable(subfolder));
     Folders()->setCurrentItem(item);
     QTest::keyClick(Folders(), Qt::Key_Return);
+}
+
+void TstMainform::PickDrive(const QString& text)
+{
+    DriveListBox* list = DriveList();
+    list->showPopup();
+    const int index = list->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect row = view->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    QTRY_VERIFY(!view->isVisible());
 }
 
 void TstMainform::SelectFile(const QString& name)
@@ -208,6 +224,34 @@ void TstMainform::changesTheDrive()
     QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
     QVERIFY(boxes.Calls().empty());
     QCOMPARE(form->LastDrive(), QString("C: [System]"));
+}
+
+// A stick mounted on a folder of the system drive: each drive reopens the
+// folder last opened on it, the system drive the folder above the stick.
+void TstMainform::aDriveReopensItsLastFolderAcrossANestedDrive()
+{
+    QDir().mkpath(top + "/C/mnt/stickA/Daten");
+    drives->Add(top + "/C/mnt/stickA", "S: [Stick]");
+    form->ShowModeless();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    MsgBoxRecorder boxes;
+
+    Open(Native("/C"));
+    Open("mnt");
+    QCOMPARE(DriveList()->Drive(), QString("C: [System]"));
+    Open("stickA");
+    QCOMPARE(DriveList()->Drive(), QString("S: [Stick]"));
+    Open("Daten");
+
+    PickDrive("C: [System]");
+    QCOMPARE(Folders()->Path(), Native("/C/mnt"));
+    QCOMPARE(Files()->Path(), Native("/C/mnt"));
+    QCOMPARE(QDir::currentPath(), top + "/C/mnt");
+    PickDrive("S: [Stick]");
+    QCOMPARE(Folders()->Path(), Native("/C/mnt/stickA/Daten"));
+    PickDrive("C: [System]");
+    QCOMPARE(Folders()->Path(), Native("/C/mnt"));
+    QVERIFY(boxes.Calls().empty());
 }
 
 void TstMainform::retryWhileTheDriveIsStillUnreachable()

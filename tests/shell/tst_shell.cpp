@@ -6,6 +6,7 @@
 #include "platform/windowing/dialogkeys.h"
 #include "platform/windowing/forms.h"
 #include "platform/windowing/layout.h"
+#include "platform/windowing/msgboxrecorder.h"
 #include "shell/frmabout.h"
 #include "shell/openscreen.h"
 #include "shell/startup.h"
@@ -72,19 +73,17 @@ void PressStarten()
     Forms<Openscreen>::Instance()->Command1->click();
 }
 
-// The main window's button `help`; until the main window has it, what its
-// Click does.
-void PressHelp()
+// A click on the main window's button `help`; false when the main window
+// shows no such button.
+bool PressHelp()
 {
-    if (Mainform* main = Forms<Mainform>::Instance()) {
-        for (auto* button : main->findChildren<QPushButton*>()) {
-            if (button->text() == QLatin1String("Information und Hilfe")) {
-                button->click();
-                return;
-            }
-        }
-    }
-    Forms<frmAbout>::Show();
+    Mainform* main = Forms<Mainform>::Instance();
+    auto* help = main != nullptr ? main->findChild<QPushButton*>(QStringLiteral("help")) : nullptr;
+    if (help == nullptr || !help->isVisible() ||
+        help->text() != QLatin1String("Information und Hilfe"))
+        return false;
+    QTest::mouseClick(help, Qt::LeftButton);
+    return true;
 }
 
 // Steps of a run: "Starten", "help", "OK", "Esc", "close splash", "close
@@ -96,7 +95,7 @@ bool RunStep(const QString& step)
             return false;
         Forms<Openscreen>::Instance()->Command1->click();
     } else if (step == QLatin1String("help")) {
-        PressHelp();
+        return PressHelp();
     } else if (step == QLatin1String("OK") || step == QLatin1String("Esc")) {
         frmAbout* about = Forms<frmAbout>::Instance();
         if (about == nullptr)
@@ -150,9 +149,14 @@ private slots:
     void aboutKeys();
     void aboutFocusOrder();
     void aboutReopensCentred();
+    void aboutGetsTheFocusWhenTheMainWindowCloses();
+    void keys_data();
+    void keys();
 
     void frames_data();
     void frames();
+    void fixedWindowsComeBackWhenMinimised_data();
+    void fixedWindowsComeBackWhenMinimised();
     void labels_data();
     void labels();
     void picturesAndLines();
@@ -223,9 +227,11 @@ void TestShell::startUp()
     QCOMPARE(platform::DefaultButton(splash), nullptr);
     QCOMPARE(platform::CancelButton(splash), nullptr);
 
-    // Esc and Enter do nothing: the splash has neither a cancel nor a default button.
+    // Esc, and Enter away from the button, do nothing: the splash has
+    // neither a cancel nor a default button (keys tests the button itself).
     QTest::keyClick(splash->Command1, Qt::Key_Escape);
-    QTest::keyClick(splash->Command1, Qt::Key_Return);
+    splash->Picture1->setFocus();
+    QTest::keyClick(splash->Picture1, Qt::Key_Return);
     QCOMPARE(VisibleWindows(), QStringList{"Openscreen"});
     QCOMPARE(endCalls_, 0);
 }
@@ -355,21 +361,43 @@ void TestShell::aboutIsOneWindow()
 {
     Start();
     PressStarten();
-    PressHelp();
+    QVERIFY(PressHelp());
     frmAbout* about = Forms<frmAbout>::Instance();
     QVERIFY(about != nullptr);
     QVERIFY(about->isVisible());
     QVERIFY(IsCentredOnScreen(about));
     QTRY_COMPARE(QApplication::activeWindow(), about);
 
-    // The main window comes to the front and stays usable; help brings the
-    // same information window back, where it was.
+    // The main window stays usable: a click on its conversion button asks
+    // for a file. That the click also brings it in front is the window
+    // manager's work; nothing of the information window stops it (not
+    // transient for the main window, no dialog type where the window manager
+    // would take it for one of the program's, not on top). The real-window
+    // run checks it under real window managers.
     about->move(about->pos() + QPoint(40, 30));
     const QPoint moved = about->pos();
-    Forms<Mainform>::Show();
-    QTRY_COMPARE(QApplication::activeWindow(), Forms<Mainform>::Instance());
-    PressHelp();
-    PressHelp();
+    Mainform* main = Forms<Mainform>::Instance();
+    auto* convert = main->findChild<QPushButton*>(QStringLiteral("cmdConverttoUTF8"));
+    QVERIFY(convert != nullptr);
+    {
+        platform::MsgBoxRecorder boxes;
+        QTest::mouseClick(convert, Qt::LeftButton);
+        QCOMPARE(boxes.Calls().size(), std::size_t{1});
+        QCOMPARE(boxes.Calls()[0].title, QStringLiteral("Keine Datei ausgewählt"));
+    }
+#ifdef _WIN32
+    // Owned, to stay off the task bar, by a hidden window of its own.
+    const QWindow* owner = about->windowHandle()->transientParent();
+    QVERIFY(owner == nullptr || (owner != main->windowHandle() && !owner->isVisible()));
+#else
+    QCOMPARE(about->windowHandle()->transientParent(), nullptr);
+    QCOMPARE(about->windowType(), Qt::Window);
+#endif
+    QVERIFY(!about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Help brings the same information window back, where it was.
+    QVERIFY(PressHelp());
+    QVERIFY(PressHelp());
     QCOMPARE(Forms<frmAbout>::Instance(), about);
     QCOMPARE(Instances<frmAbout>(), 1);
     QCOMPARE(about->pos(), moved);
@@ -398,7 +426,7 @@ void TestShell::aboutKeys()
 
     Start();
     PressStarten();
-    PressHelp();
+    QVERIFY(PressHelp());
     frmAbout* about = Forms<frmAbout>::Instance();
     QVERIFY(QTest::qWaitForWindowActive(about));
     auto* target = about->findChild<QWidget*>(focus);
@@ -439,6 +467,105 @@ void TestShell::aboutReopensCentred()
     QVERIFY(IsCentredOnScreen(&second));
 }
 
+// Some window managers (xfwm4) give the focus to no window when the active
+// one closes; the information window takes it, so that Esc reaches it.
+void TestShell::aboutGetsTheFocusWhenTheMainWindowCloses()
+{
+    Start();
+    PressStarten();
+    QVERIFY(PressHelp());
+    frmAbout* about = Forms<frmAbout>::Instance();
+    Mainform* main = Forms<Mainform>::Instance();
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    QVERIFY(!Forms<Mainform>::IsLoaded());
+    QTRY_COMPARE(QApplication::activeWindow(), about);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(platform::LoadedFormCount(), 0);
+    QCOMPARE(endCalls_, 1);
+}
+
+// Enter and Space press the focused command button in every window; in
+// the splash and the main window nothing else takes Enter or Esc, in the
+// information window both press OK wherever the focus is (see aboutKeys).
+void TestShell::keys_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");
+
+    const int enter = Qt::Key_Return;
+    const int keypad = Qt::Key_Enter;
+    const int space = Qt::Key_Space;
+    const int esc = Qt::Key_Escape;
+    const auto row = [](const QString& window, const char* focus, int key, const char* outcome) {
+        const char* keyName = key == Qt::Key_Return  ? "Enter"
+                              : key == Qt::Key_Enter ? "keypad Enter"
+                              : key == Qt::Key_Space ? "Space"
+                                                     : "Esc";
+        QTest::addRow("%s %s on %s", qPrintable(window), keyName, focus)
+            << window << focus << key << outcome;
+    };
+    for (const int key : {enter, keypad, space})
+        row("Openscreen", "Command1", key, "Starten");
+    row("Openscreen", "Command1", esc, "nothing");
+    row("Openscreen", "Picture1", enter, "nothing");
+    row("Openscreen", "Picture1", esc, "nothing");
+    for (const int key : {enter, space}) {
+        row("Mainform", "cmdConverttoUTF8", key, "no file chosen");
+        row("Mainform", "help", key, "information");
+        row("Mainform", "cmdExit", key, "main window closed");
+    }
+    row("Mainform", "cmdExit", keypad, "main window closed");
+    row("Mainform", "help", esc, "nothing");
+    for (const char* list : {"lstFiles", "lstDrives", "lstFolders"}) {
+        for (const int key : {enter, keypad, esc})
+            row("Mainform", list, key, "nothing");
+    }
+}
+
+void TestShell::keys()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+
+    Start();
+    if (window == QLatin1String("Mainform"))
+        PressStarten();
+    QWidget* form = window == QLatin1String("Mainform")
+                        ? static_cast<QWidget*>(Forms<Mainform>::Instance())
+                        : Forms<Openscreen>::Instance();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    auto* target = form->findChild<QWidget*>(focus);
+    QVERIFY(target != nullptr);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    platform::MsgBoxRecorder boxes;
+    QTest::keyClick(target, Qt::Key(key));
+
+    QStringList visible{"Mainform"};
+    if (outcome == QLatin1String("Starten"))
+        QVERIFY(!Forms<Openscreen>::IsLoaded());
+    else if (window == QLatin1String("Openscreen"))
+        visible = QStringList{"Openscreen"};
+    if (outcome == QLatin1String("information"))
+        visible << "frmAbout";
+    if (outcome == QLatin1String("main window closed"))
+        visible.clear();
+    visible.sort();
+    QCOMPARE(VisibleWindows(), visible);
+    QCOMPARE(boxes.Calls().size(),
+             std::size_t{outcome == QLatin1String("no file chosen") ? 1u : 0u});
+    if (!boxes.Calls().empty())
+        QCOMPARE(boxes.Calls()[0].title, QStringLiteral("Keine Datei ausgewählt"));
+    QCOMPARE(endCalls_, outcome == QLatin1String("main window closed") ? 1 : 0);
+}
+
 // ---- Layouts ---------------------------------------------------------
 
 void TestShell::frames_data()
@@ -467,7 +594,12 @@ void TestShell::frames()
     QVERIFY(IsCentredOnScreen(form));
 
     const Qt::WindowFlags flags = form->windowFlags();
-    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+#ifdef _WIN32
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog); // Windows' dialog frame
+#else
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window); // no dialog of the program's group
+    QCOMPARE(form->windowHandle()->transientParent(), nullptr);
+#endif
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
@@ -475,6 +607,32 @@ void TestShell::frames()
     QCOMPARE(form->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(form->autoFillBackground());
     QVERIFY(!form->windowIcon().isNull());
+}
+
+void TestShell::fixedWindowsComeBackWhenMinimised_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Openscreen") << "Openscreen";
+    QTest::newRow("frmAbout") << "frmAbout";
+}
+
+// A window manager may minimise them anyway (openbox draws the button,
+// fluxbox keeps Iconify); without a task bar button they would be lost.
+void TestShell::fixedWindowsComeBackWhenMinimised()
+{
+    QFETCH(QString, window);
+
+    auto* form = static_cast<platform::Form*>(LoadedWindow(window));
+    form->ShowModeless();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->windowHandle()->showMinimized(); // as the window manager's request arrives
+    QTRY_VERIFY(form->windowHandle()->windowState() == Qt::WindowNoState && !form->isMinimized());
+    QTest::qWait(100); // and it stays so
+    QCOMPARE(form->windowState(), Qt::WindowNoState);
+    QCOMPARE(form->windowHandle()->windowState(), Qt::WindowNoState);
+    QVERIFY(form->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), form);
+    QCOMPARE(form->size(), form->minimumSize());
 }
 
 void TestShell::labels_data()

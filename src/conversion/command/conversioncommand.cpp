@@ -44,12 +44,12 @@ template <class Step> bool RunOrReport(const std::u16string& source, Step step)
     return false;
 }
 
-// Converting a UTF-8 file as ANSI would garble it, so the user decides.
-bool ConvertAnyway(const QString& fileName)
+// `text` followed by the question whether to convert anyway, Yes or No, No
+// the default.
+bool ConvertAnyway(const std::string& text)
 {
-    const std::string text =
-        AlreadyUTF8Text(fileName.toStdString()) + " " + std::string(kConvertAnyway);
-    return platform::MsgBox(QString::fromStdString(text),
+    const std::string question = text + " " + std::string(kConvertAnyway);
+    return platform::MsgBox(QString::fromStdString(question),
                             platform::StyleYesNo + platform::StyleQuestion +
                                 platform::StyleDefaultButton2) == platform::AnswerYes;
 }
@@ -82,11 +82,24 @@ void ConvertSelectedFile(int index, const QString& folder, const QString& fileNa
     bool alreadyUTF8 = false;
     if (!RunOrReport(source, [&] { alreadyUTF8 = LooksLikeUTF8(source); }))
         return;
-    if (alreadyUTF8 && !ConvertAnyway(fileName))
+    // Converting a UTF-8 file as ANSI would garble it, so the user decides.
+    if (alreadyUTF8 && !ConvertAnyway(AlreadyUTF8Text(fileName.toStdString())))
         return;
 
+    // A file whose lines end in LF alone would become one line: the count
+    // tells, and the user decides before anything is written.
+    const auto proceed = [&fileName](const LineBreaks& breaks) {
+        if (!HasUnixLineEndsOnly(breaks))
+            return true;
+        platform::SetMousePointer(platform::PointerDefault);
+        if (!ConvertAnyway(UnixLineEndsText(fileName.toStdString())))
+            return false;
+        platform::SetMousePointer(platform::PointerHourglass);
+        return true;
+    };
     platform::SetMousePointer(platform::PointerHourglass);
-    if (!RunOrReport(source, [&] { ConvertToUTF8(source); }))
+    bool converted = false;
+    if (!RunOrReport(source, [&] { converted = ConvertToUTF8(source, proceed); }) || !converted)
         return;
 
     platform::MsgBox(QStringLiteral("Ihre Datei wurde erfolgreich umgewandelt und unter dem "

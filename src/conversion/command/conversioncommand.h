@@ -9,8 +9,9 @@ namespace modToUTF8 {
 // selection, -1 for none) into its "-utf8" target beside it, under the
 // hourglass, and tells the user where the result went. A source that seems
 // to be UTF-8 already is converted only when the user says Yes to the
-// question. Sets strTargetFile for names ending in ".txt" or ".csv" only.
-// Reports every failure in a message box; throws nothing of the conversion's.
+// question, and so is one whose lines end in LF alone. Sets strTargetFile
+// for names ending in ".txt" or ".csv" only. Reports every failure in a
+// message box; throws nothing of the conversion's.
 void ConvertSelectedFile(int index, const QString& folder, const QString& fileName);
 
 } // namespace modToUTF8

@@ -2,6 +2,7 @@
 
 #include "platform/chooser/drives.h"
 #include "platform/chooser/names.h"
+#include "platform/chooser/nametips.h"
 #include "platform/files/error.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QStyle>
-#include <QStyledItemDelegate>
 
 namespace platform {
 
@@ -23,9 +23,9 @@ constexpr int kIndent = 12; // pixels per level
 // selected folder, which tells where the user is, as strongly without the
 // focus as with it: views draw the selection of an unfocused list faintly
 // (Windows styles in a pale grey).
-class IndentDelegate : public QStyledItemDelegate {
+class IndentDelegate : public NameTipDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using NameTipDelegate::NameTipDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
@@ -34,12 +34,12 @@ public:
         indented.rect.setLeft(option.rect.left() + Indent(index));
         if (indented.state & QStyle::State_Selected)
             indented.state |= QStyle::State_Active;
-        QStyledItemDelegate::paint(painter, indented, index);
+        NameTipDelegate::paint(painter, indented, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(index), 0);
+        return NameTipDelegate::sizeHint(option, index) + QSize(Indent(index), 0);
     }
 
 private:

@@ -2,7 +2,8 @@
 
 // A list of folders around a current folder: the folders from the drive's
 // top down to the current one, then the current folder's subfolders, so
-// that going up or down is one double-click (or Enter).
+// that going up or down is one double-click (or Enter). A name cut off by
+// the list's width shows whole as the entry's tooltip.
 
 #include <QListWidget>
 

@@ -287,19 +287,38 @@ bool IsReachable(const Drive& drive)
     return listed && Drives().IsReachable(drive);
 }
 
+namespace {
+
+// Each drive's current folder, by its root.
+std::map<QString, QString>& NotedFolders()
+{
+    static std::map<QString, QString> noted;
+    return noted;
+}
+
+} // namespace
+
+void NoteCurrentFolder(const QString& folder)
+{
+    try {
+        const QString clean = Clean(folder);
+        const Drive drive = DriveOf(clean);
+        if (!drive.root.isEmpty())
+            NotedFolders()[drive.root] = clean;
+    } catch (...) {
+        // Out of memory: the drive keeps the folder noted before.
+    }
+}
+
 QString CurrentFolderOfDrive(const Drive& drive)
 {
-    static std::map<QString, QString> remembered;
+    // The process's folder is its drive's current folder, wherever it came
+    // from.
+    NoteCurrentFolder(QDir::currentPath());
 
-    // The process's folder is its drive's current folder; noted here, so
-    // that the drive still knows it once the process has moved on.
-    const QString current = Clean(QDir::currentPath());
-    const Drive here = DriveOf(current);
-    if (!here.root.isEmpty())
-        remembered[here.root] = current;
-
-    const auto it = remembered.find(drive.root);
-    if (it == remembered.end())
+    const std::map<QString, QString>& noted = NotedFolders();
+    const auto it = noted.find(drive.root);
+    if (it == noted.end())
         return drive.root;
     QString folder = it->second;
     while (Holds(drive.root, folder) && folder != drive.root && !QFileInfo(folder).isDir())

@@ -63,10 +63,17 @@ Drive FindDrive(const QString& drive);
 // True when `drive` is listed now and its top folder can be read.
 bool IsReachable(const Drive& drive);
 
+// Notes `folder` as the current folder of the drive that holds it (the
+// longest root, see DriveOf), as Windows keeps one per drive letter. Call
+// each time a folder is made the process's current folder, so that a drive
+// reopens the folder last opened on it, across nested drives too. Throws
+// nothing.
+void NoteCurrentFolder(const QString& folder);
+
 // The drive's current folder: the process's current folder when that is on
-// the drive, else the folder that was current when the process last left
-// it, else its top folder. A remembered folder that has gone gives way to
-// its nearest existing parent. Throws nothing.
+// the drive, else the folder last noted for it, else its top folder. A
+// noted folder that has gone gives way to its nearest existing parent.
+// Throws nothing.
 QString CurrentFolderOfDrive(const Drive& drive);
 
 } // namespace platform

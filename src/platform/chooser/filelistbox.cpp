@@ -1,6 +1,7 @@
 #include "platform/chooser/filelistbox.h"
 
 #include "platform/chooser/names.h"
+#include "platform/chooser/nametips.h"
 #include "platform/files/error.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    setItemDelegate(new NameTipDelegate(this));
 }
 
 void FileListBox::SetPattern(const QString& pattern)

@@ -1,7 +1,8 @@
 #pragma once
 
 // A list of the files of one folder whose names match a pattern; one entry
-// at a time can be selected.
+// at a time can be selected. A name cut off by the list's width shows whole
+// as the entry's tooltip.
 
 #include <QListWidget>
 #include <QStringList>

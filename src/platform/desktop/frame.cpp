@@ -83,17 +83,36 @@ void OwnByHiddenWindow(QWidget* window)
         handle->setTransientParent(owner);
 }
 
-// Runs right before a window is mapped: the Show event comes before Qt
-// shows the native window.
-class TaskbarHint : public QObject {
+// Gives a minimised window back its normal state, once control is back in
+// the event loop: the platform is done with the minimising by then.
+void Restore(QWidget* window)
+{
+    QMetaObject::invokeMethod(
+        window,
+        [window] {
+            if (!window->isMinimized())
+                return;
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->show();
+            window->raise();
+            window->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+// The task bar hint runs right before a window is mapped: the Show event
+// comes before Qt shows the native window. A window manager that minimises
+// the window anyway (some draw a minimise button whatever the hints say)
+// would leave it where the user cannot find it: it has no task bar button.
+class FrameKeeper : public QObject {
 public:
-    explicit TaskbarHint(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    explicit FrameKeeper(QWidget* window) : QObject(window) { window->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        auto* window = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show) {
-            auto* window = static_cast<QWidget*>(watched);
             const QString platform = QGuiApplication::platformName();
 #ifdef ZF_USE_XCB
             if (platform == QLatin1String("xcb"))
@@ -101,6 +120,8 @@ protected:
 #endif
             if (platform == QLatin1String("windows"))
                 OwnByHiddenWindow(window);
+        } else if (event->type() == QEvent::WindowStateChange && window->isMinimized()) {
+            Restore(window);
         }
         return false;
     }
@@ -112,11 +133,21 @@ void SetFixedDialogFrame(QWidget* window)
 {
     if (window == nullptr)
         return;
-    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+#ifdef _WIN32
+    // Windows' own dialog frame; the hidden owner keeps it off the task bar.
+    const Qt::WindowType type = Qt::Dialog;
+#else
+    // A normal window to the window manager: Qt marks a dialog without a
+    // parent as transient for the whole program, and then xfwm4 and
+    // metacity keep it above the main window, and mutter lists it in the
+    // task bar.
+    const Qt::WindowType type = Qt::Window;
+#endif
+    window->setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint);
     window->setProperty(kOffTaskbar, true);
-    new TaskbarHint(window);
+    new FrameKeeper(window);
 }
 
 bool IsKeptOffTaskbar(const QWidget* window)

@@ -39,10 +39,13 @@ protected:
             return false;
 
         QPushButton* target = nullptr;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            target = defaultButton;
-        else if (key->key() == Qt::Key_Escape)
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Key events go to the focus widget first.
+            auto* focused = qobject_cast<QPushButton*>(watched);
+            target = focused != nullptr && focused->hasFocus() ? focused : defaultButton.data();
+        } else if (key->key() == Qt::Key_Escape) {
             target = cancelButton;
+        }
         if (target == nullptr || !target->isEnabled() || !target->isVisibleTo(window_))
             return false;
         target->click();
@@ -67,6 +70,12 @@ DialogKeys* Keys(QWidget* window)
 }
 
 } // namespace
+
+void SetUpDialogKeys(QWidget* window)
+{
+    if (window != nullptr)
+        Keys(window);
+}
 
 void SetDefaultButton(QWidget* window, QPushButton* button)
 {

@@ -1,5 +1,6 @@
 #include "platform/windowing/forms.h"
 
+#include "platform/windowing/dialogkeys.h"
 #include "platform/windowing/layout.h"
 
 #include <QCloseEvent>
@@ -62,6 +63,22 @@ void RemoveLoaded(Form* form)
     }
 }
 
+// Gives the focus to the window loaded most recently that is on screen:
+// some window managers (xfwm4) leave the focus nowhere when the active
+// window goes, and Esc or Enter would reach no window.
+void ActivateLastLoaded()
+{
+    const auto& loaded = Loaded();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+        Form* form = it->form;
+        if (form->isVisible() && !form->isMinimized()) {
+            form->raise();
+            form->activateWindow();
+            return;
+        }
+    }
+}
+
 void CentreOnScreen(QWidget& window)
 {
     const QScreen* screen = window.screen();
@@ -111,6 +128,7 @@ Form::Form() : QWidget(nullptr)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(DialogFont());
+    SetUpDialogKeys(this);
 }
 
 Form::~Form()
@@ -142,11 +160,14 @@ void Form::Unload()
     if (unloading_)
         return;
     unloading_ = true;
+    const bool wasActive = isActiveWindow();
     hide();
     // Not deleted here: Unload is often called from a handler of one of the
     // window's own controls, which is still on the stack.
     deleteLater();
     RemoveLoaded(this);
+    if (wasActive)
+        ActivateLastLoaded();
 }
 
 bool Form::event(QEvent* event)

@@ -35,8 +35,10 @@ public:
 
     // Hides the window, takes it off the list of loaded windows at once and
     // destroys it when control returns to the event loop, so it is safe
-    // inside the window's own handlers. May end the program (see
-    // SetEndOfProgramHandler). Repeated calls do nothing. Throws nothing.
+    // inside the window's own handlers. When it was the active window, the
+    // window loaded most recently that is still on screen gets the focus. May
+    // end the program (see SetEndOfProgramHandler). Repeated calls do
+    // nothing. Throws nothing.
     void Unload();
 
 protected:

@@ -74,6 +74,8 @@ private slots:
     void reportsAFaultAndKeepsEveryFile();
     void asksBeforeConvertingUtf8_data();
     void asksBeforeConvertingUtf8();
+    void asksBeforeConvertingUnixLineEnds_data();
+    void asksBeforeConvertingUnixLineEnds();
     void hourglassStaysUntilTheSuccessMessageIsClosed();
 
 private:
@@ -440,6 +442,76 @@ void TstCommand::asksBeforeConvertingUtf8()
         QCOMPARE(ReadFile(Fs(In("Köln-utf8.csv"))), std::string("alt"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{"Köln-utf8.csv", "Köln.csv"}));
+    }
+}
+
+void TstCommand::asksBeforeConvertingUnixLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QList<int>>("answers"); // to the questions, in order
+    QTest::addColumn<QStringList>("asked");  // the texts before "Trotzdem umwandeln?"
+    QTest::addColumn<QByteArray>("target");  // empty: nothing written
+
+    const QString lfOnly = QStringLiteral(
+        "Die Datei Köln.csv enthält Zeilenumbrüche nur im Unix-Format (LF). Bei der Umwandlung "
+        "würden alle Zeilen zu einer einzigen Zeile zusammengefasst.");
+    const QString utf8 = QString::fromStdString(modToUTF8::AlreadyUTF8Text("Köln.csv"));
+    // a;ä LF b;ö LF c;ü LF in Windows-1252, and what it becomes: one line.
+    const QByteArray ansi("a;\xE4\nb;\xF6\nc;\xFC\n");
+    const QByteArray oneLine("a;\xC3\xA4\nb;\xC3\xB6\nc;\xC3\xBC\n\r\n");
+    const int yes = platform::AnswerYes;
+    const int no = platform::AnswerNo;
+
+    QTest::newRow("LF only, Nein") << ansi << QList<int>{no} << QStringList{lfOnly} << QByteArray();
+    QTest::newRow("LF only, Enter") << ansi << QList<int>{} << QStringList{lfOnly} << QByteArray();
+    QTest::newRow("LF only, Ja") << ansi << QList<int>{yes} << QStringList{lfOnly} << oneLine;
+    QTest::newRow("CR LF with LFs inside lines")
+        << QByteArray("\"a\nb\";\xE4\r\nc\r\n") << QList<int>{} << QStringList{}
+        << QByteArray("\"a\nb\";\xC3\xA4\r\nc\r\n");
+    QTest::newRow("one LF, no CR")
+        << QByteArray("a\n\xFC") << QList<int>{} << QStringList{} << QByteArray("a\n\xC3\xBC\r\n");
+    QTest::newRow("UTF-8 with LF only, Ja and Nein")
+        << QByteArray("M\xC3\xBCller\nK\xC3\xB6ln\n") << QList<int>{yes, no}
+        << QStringList{utf8, lfOnly} << QByteArray();
+    QTest::newRow("UTF-8 with LF only, Ja and Ja")
+        << QByteArray("M\xC3\xBCller\nK\xC3\xB6ln\n") << QList<int>{yes, yes}
+        << QStringList{utf8, lfOnly}
+        << QByteArray("M\xC3\x83\xC2\xBCller\nK\xC3\x83\xC2\xB6ln\n\r\n");
+}
+
+void TstCommand::asksBeforeConvertingUnixLineEnds()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(QByteArray, target);
+    WriteFile(Fs(In("Köln.csv")), source.toStdString());
+    WriteFile(Fs(In("Köln-utf8.csv")), "alt");
+    MsgBoxRecorder boxes;
+    for (const int answer : answers)
+        boxes.Answer(answer);
+
+    ConvertSelectedFile(0, folder, QStringLiteral("Köln.csv"));
+
+    const qsizetype questions = asked.size();
+    QCOMPARE(qsizetype(boxes.Calls().size()), questions + (target.isEmpty() ? 0 : 1));
+    for (qsizetype i = 0; i < questions; ++i) {
+        const platform::MsgBoxCall& question = boxes.Calls()[size_t(i)];
+        QCOMPARE(question.text, asked[i] + QStringLiteral(" Trotzdem umwandeln?"));
+        QCOMPARE(question.style, 4 + 32 + 256); // Yes/No, question icon, second button default
+        QCOMPARE(question.title, QStringLiteral("Zeichenfluss"));
+        QCOMPARE(question.mousePointer, int(platform::PointerDefault));
+    }
+    QCOMPARE(ReadFile(Fs(In("Köln.csv"))), source.toStdString());
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+    if (target.isEmpty()) {
+        QCOMPARE(ReadFile(Fs(In("Köln-utf8.csv"))), std::string("alt"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"Köln-utf8.csv", "Köln.csv"}));
+    } else {
+        QCOMPARE(ReadFile(Fs(In("Köln-utf8.csv"))), target.toStdString());
+        QCOMPARE(boxes.Calls().back().text, kSuccess + In("Köln-utf8.csv"));
+        QCOMPARE(boxes.Calls().back().mousePointer, int(platform::PointerHourglass));
     }
 }
 

@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <algorithm>
@@ -80,6 +82,8 @@ private slots:
     void fileListRefillsOnEverySetting();
     void fileListRefusesAMissingFolder();
     void fileListLeavesOutNamesItCannotOpenAgain();
+    void longNamesShowWholeAsTooltips_data();
+    void longNamesShowWholeAsTooltips();
 
     void folderListShowsThePathAndTheSubfolders();
     void folderListGoesDownAndUpByEnter();
@@ -234,6 +238,58 @@ void TstChooser::fileListLeavesOutNamesItCannotOpenAgain()
     QCOMPARE(Texts(list), QStringList({QString::fromUtf8("Müller.csv")}));
     std::filesystem::remove(folder + "/M\xFCller.csv"); // Qt could not name it to remove it
 #endif
+}
+
+void TstChooser::longNamesShowWholeAsTooltips_data()
+{
+    QTest::addColumn<bool>("folders"); // the folder list, else the file list
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("tip");
+
+    const QString longName =
+        QStringLiteral("Kundenliste Vertrieb Nord und Süd mit allen Ansprechpartnern 2024");
+    QTest::newRow("file list, long name") << false << longName + ".csv" << true;
+    QTest::newRow("file list, short name") << false << "a.csv" << false;
+    QTest::newRow("folder list, long subfolder") << true << longName << true;
+    QTest::newRow("folder list, short subfolder") << true << "2024" << false;
+    QTest::newRow("folder list, short folder on the way") << true << "Kunden" << false;
+}
+
+void TstChooser::longNamesShowWholeAsTooltips()
+{
+    QFETCH(bool, folders);
+    QFETCH(QString, name);
+    QFETCH(bool, tip);
+
+    if (folders)
+        QDir().mkpath(top + "/C/Kunden/" + name);
+    else
+        Touch(top + "/C/Kunden/" + name);
+    QWidget window;
+    window.resize(400, 300);
+    QListWidget* list = nullptr;
+    if (folders) {
+        list = new DirListBox(&window);
+    } else {
+        auto* files = new FileListBox(&window);
+        files->SetPattern("*.csv");
+        files->SetPath(top + "/C/Kunden");
+        list = files;
+    }
+    list->setGeometry(10, 10, 180, 200); // narrower than the long name
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QToolTip::hideText();
+
+    QListWidgetItem* item = list->findItems(name, Qt::MatchExactly).value(0);
+    QVERIFY(item != nullptr);
+    const QPoint at = list->visualItemRect(item).center();
+    QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &event);
+    QCOMPARE(QToolTip::isVisible(), tip);
+    if (tip)
+        QCOMPARE(QToolTip::text(), name);
+    QToolTip::hideText();
 }
 
 void TstChooser::folderListShowsThePathAndTheSubfolders()

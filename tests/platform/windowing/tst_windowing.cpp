@@ -85,10 +85,11 @@ protected:
     }
 };
 
-// Controls that take Enter or Esc themselves, a default and a cancel button.
-class KeysWindow : public Form {
+// Controls that take Enter or Esc themselves and three buttons: "ok" the
+// default and "cancel" the cancel button, or, for a plain window, neither.
+template <bool kDialog> class KeysWindowOf : public Form {
 public:
-    KeysWindow()
+    KeysWindowOf()
     {
         edit = new QLineEdit(this);
         list = new QListWidget(this);
@@ -104,8 +105,10 @@ public:
         PlaceTwips(ok, 3360, 600, 1200, 375);
         PlaceTwips(cancel, 3360, 1080, 1200, 375);
         FixClientSizeTwips(this, 4800, 2640);
-        SetDefaultButton(this, ok);
-        SetCancelButton(this, cancel);
+        if (kDialog) {
+            SetDefaultButton(this, ok);
+            SetCancelButton(this, cancel);
+        }
     }
 
     QLineEdit* edit;
@@ -125,6 +128,8 @@ private:
         return button;
     }
 };
+using KeysWindow = KeysWindowOf<true>;
+using PlainKeysWindow = KeysWindowOf<false>;
 
 // One button that is default and cancel button and unloads its window.
 class AboutLike : public Form {
@@ -321,6 +326,7 @@ void TestWindowing::cleanup()
     Forms<WindowB>::Unload();
     Forms<Splash>::Unload();
     Forms<KeysWindow>::Unload();
+    Forms<PlainKeysWindow>::Unload();
     Forms<AboutLike>::Unload();
     FlushDeletes();
     SetEndOfProgramHandler(std::move(previousEnd_));
@@ -545,6 +551,7 @@ void TestWindowing::showActivatesAndBringsToFront()
 
 void TestWindowing::dialogKeys_data()
 {
+    QTest::addColumn<bool>("dialog"); // with default and cancel button, else a plain window
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -552,50 +559,67 @@ void TestWindowing::dialogKeys_data()
     QTest::addColumn<QStringList>("pressed");
 
     const int none = Qt::NoModifier;
-    QTest::newRow("Enter in an edit")
-        << "edit" << int(Qt::Key_Return) << none << "" << QStringList{"ok"};
-    QTest::newRow("keypad Enter in a list")
-        << "list" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "" << QStringList{"ok"};
-    QTest::newRow("Enter on another button")
-        << "other" << int(Qt::Key_Return) << none << "" << QStringList{"ok"};
-    QTest::newRow("Enter in a multi-line edit")
-        << "notes" << int(Qt::Key_Return) << none << "" << QStringList{"ok"};
-    QTest::newRow("Esc in an edit")
-        << "edit" << int(Qt::Key_Escape) << none << "" << QStringList{"cancel"};
-    QTest::newRow("Esc in a list")
-        << "list" << int(Qt::Key_Escape) << none << "" << QStringList{"cancel"};
-    QTest::newRow("Esc on the default button")
-        << "ok" << int(Qt::Key_Escape) << none << "" << QStringList{"cancel"};
-    QTest::newRow("Ctrl+Enter is no Enter")
-        << "edit" << int(Qt::Key_Return) << int(Qt::ControlModifier) << "" << QStringList{};
-    QTest::newRow("disabled default button")
-        << "edit" << int(Qt::Key_Return) << none << "ok" << QStringList{};
-    QTest::newRow("disabled cancel button")
-        << "list" << int(Qt::Key_Escape) << none << "cancel" << QStringList{};
+    const int keypad = Qt::KeypadModifier;
+    const int enter = Qt::Key_Return;
+    const int esc = Qt::Key_Escape;
+    const auto row = [](const char* name, bool dialog, const char* focus, int key, int modifiers,
+                        const char* disabled, const QStringList& pressed) {
+        QTest::newRow(name) << dialog << focus << key << modifiers << disabled << pressed;
+    };
+    row("Enter in an edit", true, "edit", enter, none, "", {"ok"});
+    row("keypad Enter in a list", true, "list", Qt::Key_Enter, keypad, "", {"ok"});
+    row("Enter in a multi-line edit", true, "notes", enter, none, "", {"ok"});
+    row("Enter on the default button", true, "ok", enter, none, "", {"ok"});
+    row("Enter on another button presses that one", true, "other", enter, none, "", {"other"});
+    row("keypad Enter on the cancel button presses it", true, "cancel", Qt::Key_Enter, keypad, "",
+        {"cancel"});
+    row("Space on another button", true, "other", Qt::Key_Space, none, "", {"other"});
+    row("Esc in an edit", true, "edit", esc, none, "", {"cancel"});
+    row("Esc in a list", true, "list", esc, none, "", {"cancel"});
+    row("Esc on the default button", true, "ok", esc, none, "", {"cancel"});
+    row("Esc on another button", true, "other", esc, none, "", {"cancel"});
+    row("Ctrl+Enter is no Enter", true, "edit", enter, Qt::ControlModifier, "", {});
+    row("Ctrl+Enter on a button is no Enter", true, "other", enter, Qt::ControlModifier, "", {});
+    row("disabled default button", true, "edit", enter, none, "ok", {});
+    row("disabled cancel button", true, "list", esc, none, "cancel", {});
+
+    row("plain window: Enter on a button", false, "other", enter, none, "", {"other"});
+    row("plain window: keypad Enter on a button", false, "ok", Qt::Key_Enter, keypad, "", {"ok"});
+    row("plain window: Space on a button", false, "cancel", Qt::Key_Space, none, "", {"cancel"});
+    row("plain window: Enter in an edit", false, "edit", enter, none, "", {});
+    row("plain window: Enter in a list", false, "list", enter, none, "", {});
+    row("plain window: Esc on a button", false, "cancel", esc, none, "", {});
+    row("plain window: Esc in a list", false, "list", esc, none, "", {});
 }
 
 void TestWindowing::dialogKeys()
 {
+    QFETCH(bool, dialog);
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, disabled);
     QFETCH(QStringList, pressed);
 
-    KeysWindow& window = Forms<KeysWindow>::Show();
+    Form& window = dialog ? static_cast<Form&>(Forms<KeysWindow>::Show())
+                          : static_cast<Form&>(Forms<PlainKeysWindow>::Show());
     QVERIFY(QTest::qWaitForWindowActive(&window));
     if (auto* button = window.findChild<QPushButton*>(disabled))
         button->setEnabled(false);
-    QWidget* target = focus == QLatin1String("edit")    ? static_cast<QWidget*>(window.edit)
-                      : focus == QLatin1String("list")  ? static_cast<QWidget*>(window.list)
-                      : focus == QLatin1String("notes") ? static_cast<QWidget*>(window.notes)
-                                                        : window.findChild<QPushButton*>(focus);
+    QWidget* target = focus == QLatin1String("edit")
+                          ? static_cast<QWidget*>(window.findChild<QLineEdit*>())
+                      : focus == QLatin1String("list") ? window.findChild<QListWidget*>()
+                      : focus == QLatin1String("notes")
+                          ? static_cast<QWidget*>(window.findChild<QPlainTextEdit*>())
+                          : window.findChild<QPushButton*>(focus);
     QVERIFY(target != nullptr);
     target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
 
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(window.pressed, pressed);
+    const QStringList& got = dialog ? Forms<KeysWindow>::Instance()->pressed
+                                    : Forms<PlainKeysWindow>::Instance()->pressed;
+    QCOMPARE(got, pressed);
 }
 
 void TestWindowing::dialogKeysStayInTheirWindow()
