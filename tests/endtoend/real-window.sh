@@ -53,12 +53,14 @@ metacity) dbus-run-session -- metacity >"$work/wm.log" 2>&1 & ;;
 *) echo "unbekannter Fenstermanager $wm" >&2; exit 2 ;;
 esac
 pids+=($!)
+# Polls for up to 10 s until "$@" holds; false if it never does.
+until_true() {
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
 # The window manager is ready once it has put up its check window.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-sleep 0.5
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+until_true wm_ready || fail "$wm startet nicht"
 
 # The start folder holds one Windows-1252 export: "Straße;Müller", an empty
 # line, "Köln;5 €".
@@ -84,6 +86,7 @@ window() {
     return 1
 }
 visible_count() { windows | wc -l; }
+visible() { [[ $(visible_count) == "$1" ]]; }
 # True when the window's frame, as the window manager gives its extents,
 # sits in the middle of the 1280 x 1024 screen, to a pixel.
 centred() {
@@ -107,12 +110,15 @@ shown_normal() {
     xprop -id "$1" WM_STATE | grep -q 'window state: Normal' &&
         xwininfo -id "$1" | grep -q 'Map State: IsViewable'
 }
-# Minimised by the window manager's request, the window must come back.
+# Placed by the window manager: on screen, at SIZE, centred.
+placed() { shown_normal "$1" && [[ $(inner_size "$1") == "$2" ]] && centred "$1"; }
+# Minimised by the window manager's request, the window must come back. The
+# program puts it back before a poll could see it minimised, so only the
+# half second the window manager takes to act is waited for.
 comes_back() {
     xdotool windowminimize "$1"
     sleep 0.5
-    for _ in $(seq 50); do shown_normal "$1" && return 0; sleep 0.1; done
-    return 1
+    until_true shown_normal "$1"
 }
 # The window ids from the bottom of the stack to the top.
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
@@ -131,7 +137,7 @@ is_active() { [[ $(active) == "$(printf '0x%x' "$1")" ]]; }
 # 1. The splash appears alone, without title text, at its size, a normal
 # window off the task bar; minimised, it comes back.
 splash=$(window ' ') || fail "kein Startfenster"
-sleep 0.5
+until_true placed "$splash" 568x288 || true
 [[ $(visible_count) == 1 ]] || fail "beim Start ist nicht nur das Startfenster zu sehen"
 [[ $(inner_size "$splash") == 568x288 ]] || fail "Startfenster $(inner_size "$splash") statt 568x288"
 centred "$splash" || fail "das Startfenster steht nicht in der Mitte des Bildschirms"
@@ -143,7 +149,8 @@ comes_back "$splash" || fail "das minimierte Startfenster kommt nicht wieder"
 # 2. "Starten" has the focus: Enter shows the main window and closes the splash.
 xdotool windowactivate --sync "$splash" key --clearmodifiers Return
 main=$(window 'Quellmark Zeichenfluss') || fail "kein Hauptfenster nach Enter auf \"Starten\""
-sleep 0.5
+until_true placed "$main" 678x605 || true
+until_true visible 1 || true
 [[ $(inner_size "$main") == 678x605 ]] || fail "Hauptfenster $(inner_size "$main") statt 678x605"
 centred "$main" || fail "das Hauptfenster steht nicht in der Mitte des Bildschirms"
 [[ $(visible_count) == 1 ]] || fail "das Startfenster ist noch zu sehen"
@@ -154,22 +161,21 @@ import -window "$main" "$out/mainform.png"
 # 3. A click on the file in the file list (its first row), 4. then on the
 # conversion button; the success message comes up.
 xdotool mousemove --window "$main" 340 137 click 1
-sleep 0.3
 xdotool mousemove --window "$main" 556 476 click 1
 box=$(window 'Zeichenfluss') || fail "keine Meldung nach der Umwandlung"
-sleep 0.3
+until_true shown_normal "$box" || true
 import -window "$box" "$out/success.png"
 [[ -f $work/Daten/kunden-utf8.csv ]] || fail "kunden-utf8.csv fehlt"
 [[ $(od -An -tx1 <"$work/Daten/kunden-utf8.csv") == "$expected" ]] ||
     fail "kunden-utf8.csv hat nicht die erwarteten Bytes"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
-sleep 0.3
+until_true visible 1 || fail "die Meldung schließt nicht mit Enter"
 
 # 5. "Information und Hilfe" opens the information window over the main
 # window, centred, a normal window off the task bar; minimised, it comes back.
 xdotool mousemove --window "$main" 556 528 click 1
 about=$(window 'Information & Hilfe') || fail "kein Informationsfenster"
-sleep 0.5
+until_true placed "$about" 605x622 || true
 [[ $(inner_size "$about") == 605x622 ]] || fail "Informationsfenster $(inner_size "$about") statt 605x622"
 centred "$about" || fail "das Informationsfenster steht nicht in der Mitte des Bildschirms"
 normal_type "$about" || fail "das Informationsfenster ist kein normales Fenster: $(xprop -id "$about" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR)"
@@ -181,23 +187,20 @@ comes_back "$about" || fail "das minimierte Informationsfenster kommt nicht wied
 # 6. A click on the main window, on its left edge beside the information
 # window, brings it in front.
 xdotool mousemove --window "$main" 10 300 click 1
-for _ in $(seq 50); do above "$main" "$about" && break; sleep 0.1; done
-above "$main" "$about" || fail "ein Klick bringt das Hauptfenster nicht vor das Informationsfenster ($(stacking))"
+until_true above "$main" "$about" || fail "ein Klick bringt das Hauptfenster nicht vor das Informationsfenster ($(stacking))"
 import -window root "$out/main-in-front.png"
 
 # 7. "Programm beenden" closes the main window; the information window gets
 # the focus, so that Esc, typed into whatever has the focus, closes it and
 # ends the process with status 0.
 xdotool mousemove --window "$main" 556 588 click 1
-for _ in $(seq 50); do [[ $(visible_count) == 1 ]] && break; sleep 0.1; done
-[[ $(visible_count) == 1 ]] || fail "das Hauptfenster ist nach \"Programm beenden\" noch zu sehen"
+until_true visible 1 || fail "das Hauptfenster ist nach \"Programm beenden\" noch zu sehen"
 kill -0 "$app" 2>/dev/null || fail "das Programm endet mit dem Hauptfenster, das Informationsfenster ist noch offen"
-for _ in $(seq 50); do is_active "$about" && break; sleep 0.1; done
-is_active "$about" || fail "das Informationsfenster hat nach \"Programm beenden\" nicht den Fokus ($(active))"
-sleep 0.3
+until_true is_active "$about" ||
+    fail "das Informationsfenster hat nach \"Programm beenden\" nicht den Fokus ($(active))"
 xdotool key --clearmodifiers Escape
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "das Programm läuft nach Esc im Informationsfenster weiter"
+ended() { ! kill -0 "$app" 2>/dev/null; }
+until_true ended || fail "das Programm läuft nach Esc im Informationsfenster weiter"
 status=0
 wait "$app" || status=$?
 [[ $status == 0 ]] || fail "Rückgabewert $status statt 0"
