@@ -1,11 +1,11 @@
 // zeichenfluss-convert: converts ANSI text and CSV files for a CRM import in
 // scripts, naming each target as the program's conversion command does.
 
+#include "conversion/conversionflow.h"
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
 #include "conversion/streamconverter.h"
 #include "conversion/targetname.h"
-#include "conversion/utf8check.h"
 #include "platform/console/console.h"
 #include "platform/console/rawstreams.h"
 #include "platform/files/error.h"
@@ -177,10 +177,28 @@ std::string Skipped(const std::string& why)
            " Sie wird nicht umgewandelt (--force wandelt sie trotzdem um).\n";
 }
 
-enum class Outcome {
-    Converted,
-    Failed,
-    Skipped, // kept back by a guard
+using modToUTF8::Outcome;
+
+// A request told on standard error: a guard's find skips the file.
+class CliReport : public modToUTF8::Report {
+public:
+    explicit CliReport(const fs::path& given) : given_(given) {}
+
+    bool ConvertAnyway(const std::string& text, bool) override
+    {
+        Complain([&] { return Skipped(text); });
+        return false;
+    }
+    void Working() override {}
+    void Failed() override
+    {
+        Reserve::Release();
+        ReportFailure(given_, platform::CurrentError());
+    }
+    void Converted() override {}
+
+private:
+    const fs::path& given_;
 };
 
 struct Options {
@@ -242,19 +260,11 @@ Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written
                                   "Die Zieldatei " + Shown(shown) +
                                       " wurde in diesem Aufruf bereits geschrieben und wird "
                                       "nicht überschrieben.");
-        if (!options.force && modToUTF8::LooksLikeUTF8(source)) {
-            Complain([&] { return Skipped(modToUTF8::AlreadyUTF8Text(Shown(arg))); });
-            return Outcome::Skipped;
-        }
-        const bool force = options.force;
-        const bool converted =
-            modToUTF8::ConvertToUTF8(source, [force](const modToUTF8::LineBreaks& breaks) {
-                return force || !modToUTF8::HasUnixLineEndsOnly(breaks);
-            });
-        if (!converted) {
-            Complain([&] { return Skipped(modToUTF8::UnixLineEndsText(Shown(arg))); });
-            return Outcome::Skipped;
-        }
+        CliReport report(arg);
+        const modToUTF8::Outcome outcome =
+            modToUTF8::RunConversion(source, Shown(arg), report, !options.force);
+        if (outcome != modToUTF8::Outcome::Converted)
+            return outcome;
     } catch (...) {
         Reserve::Release();
         const platform::Error e = platform::CurrentError();

@@ -1,9 +1,9 @@
 #include "conversion/command/conversioncommand.h"
 
+#include "conversion/conversionflow.h"
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
 #include "conversion/targetname.h"
-#include "conversion/utf8check.h"
 #include "platform/files/error.h"
 #include "platform/windowing/mousepointer.h"
 #include "platform/windowing/msgbox.h"
@@ -44,15 +44,45 @@ template <class Step> bool RunOrReport(const std::u16string& source, Step step)
     return false;
 }
 
-// `text` followed by the question whether to convert anyway, Yes or No, No
-// the default.
-bool ConvertAnyway(const std::string& text)
-{
-    const std::string question = text + " " + std::string(kConvertAnyway);
-    return platform::MsgBox(QString::fromStdString(question),
-                            platform::StyleYesNo + platform::StyleQuestion +
-                                platform::StyleDefaultButton2) == platform::AnswerYes;
-}
+// The request told in message boxes, under the hourglass while it works.
+class BoxReport : public Report {
+public:
+    explicit BoxReport(const std::u16string& source) : source_(source) {}
+
+    // `text` followed by the question whether to convert anyway, Yes or
+    // No, No the default; the hourglass makes way for the question.
+    bool ConvertAnyway(const std::string& text, bool working) override
+    {
+        if (working)
+            platform::SetMousePointer(platform::PointerDefault);
+        const std::string question = text + " " + std::string(kConvertAnyway);
+        const bool yes = platform::MsgBox(QString::fromStdString(question),
+                                          platform::StyleYesNo + platform::StyleQuestion +
+                                              platform::StyleDefaultButton2) == platform::AnswerYes;
+        if (working && yes)
+            platform::SetMousePointer(platform::PointerHourglass);
+        return yes;
+    }
+
+    void Working() override { platform::SetMousePointer(platform::PointerHourglass); }
+
+    void Failed() override
+    {
+        const platform::Error e = platform::CurrentError();
+        ReportFailure(source_, e.Number(), e.what());
+    }
+
+    void Converted() override
+    {
+        platform::MsgBox(QStringLiteral("Ihre Datei wurde erfolgreich umgewandelt und unter dem "
+                                        "folgenden Namen auf Ihrem Computer gespeichert: ") +
+                         platform::PathText(strTargetFile));
+        platform::SetMousePointer(platform::PointerDefault);
+    }
+
+private:
+    const std::u16string& source_;
+};
 
 } // namespace
 
@@ -76,36 +106,15 @@ void ConvertSelectedFile(int index, const QString& folder, const QString& fileNa
     }
     const std::u16string source = Join(folder, name);
     // A name the system cannot spell (a lone surrogate) fails already here.
-    if (!RunOrReport(source, [&] { strTargetFile = Join(folder, *target); }))
+    std::filesystem::path path;
+    if (!RunOrReport(source, [&] {
+            strTargetFile = Join(folder, *target);
+            path = source;
+        }))
         return;
 
-    bool alreadyUTF8 = false;
-    if (!RunOrReport(source, [&] { alreadyUTF8 = LooksLikeUTF8(source); }))
-        return;
-    // Converting a UTF-8 file as ANSI would garble it, so the user decides.
-    if (alreadyUTF8 && !ConvertAnyway(AlreadyUTF8Text(fileName.toStdString())))
-        return;
-
-    // A file whose lines end in LF alone would become one line: the count
-    // tells, and the user decides before anything is written.
-    const auto proceed = [&fileName](const LineBreaks& breaks) {
-        if (!HasUnixLineEndsOnly(breaks))
-            return true;
-        platform::SetMousePointer(platform::PointerDefault);
-        if (!ConvertAnyway(UnixLineEndsText(fileName.toStdString())))
-            return false;
-        platform::SetMousePointer(platform::PointerHourglass);
-        return true;
-    };
-    platform::SetMousePointer(platform::PointerHourglass);
-    bool converted = false;
-    if (!RunOrReport(source, [&] { converted = ConvertToUTF8(source, proceed); }) || !converted)
-        return;
-
-    platform::MsgBox(QStringLiteral("Ihre Datei wurde erfolgreich umgewandelt und unter dem "
-                                    "folgenden Namen auf Ihrem Computer gespeichert: ") +
-                     platform::PathText(strTargetFile));
-    platform::SetMousePointer(platform::PointerDefault);
+    BoxReport report(source);
+    RunConversion(path, fileName.toStdString(), report);
 }
 
 } // namespace modToUTF8

@@ -1,0 +1,49 @@
+#pragma once
+
+// One conversion request as the window and the command-line converter run
+// it: the guards, the conversion and the report, told to the user in the
+// caller's own way (message boxes, standard error).
+
+#include <filesystem>
+#include <string>
+
+namespace modToUTF8 {
+
+// What came of a request.
+enum class Outcome {
+    Converted,
+    Failed,
+    Skipped, // a guard's question answered No
+};
+
+// How a request tells the user what happens.
+class Report {
+public:
+    virtual ~Report() = default;
+
+    // A guard's question: `text` names the file and says what it found.
+    // Returns whether to convert anyway. `working` tells whether the
+    // conversion has begun (the hourglass is up).
+    virtual bool ConvertAnyway(const std::string& text, bool working) = 0;
+
+    // The conversion begins: it may take a while.
+    virtual void Working() = 0;
+
+    // A step failed. Called inside the handler of the failure, where
+    // platform::CurrentError() gives its number and text.
+    virtual void Failed() = 0;
+
+    // The target strTargetFile is complete. The last call of a request.
+    virtual void Converted() = 0;
+};
+
+// Converts `source` into strTargetFile, which the caller has named: first
+// the check for a source that is UTF-8 already, then the conversion, whose
+// count also tells whether the lines end in LF alone; a guard that finds
+// its case asks `report` before anything is written; without `guarded`
+// nothing is checked or asked. `shown` is the name the guards' texts give
+// the source. Throws nothing.
+Outcome RunConversion(const std::filesystem::path& source, const std::string& shown, Report& report,
+                      bool guarded = true) noexcept;
+
+} // namespace modToUTF8
