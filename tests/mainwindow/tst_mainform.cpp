@@ -65,9 +65,8 @@ private slots:
     void readsTheDrivesOnlyOnceTheyChanged();
     void changesTheDrive();
     void aDriveReopensItsLastFolderAcrossANestedDrive();
-    void retryWhileTheDriveIsStillUnreachable();
-    void retryOnceTheDriveIsReachable();
-    void cancelGoesBackToTheStartDrive();
+    void anUnreachableDriveIsReportedUntilRetryOrCancel_data();
+    void anUnreachableDriveIsReportedUntilRetryOrCancel();
     void otherFailuresAreReportedAndFallBack();
     void aFolderThatCannotBeEnteredKeepsTheFiles();
     void convertsTheSelectedFile();
@@ -254,56 +253,62 @@ void TstMainform::aDriveReopensItsLastFolderAcrossANestedDrive()
     QVERIFY(boxes.Calls().empty());
 }
 
-void TstMainform::retryWhileTheDriveIsStillUnreachable()
+// E: does not answer. Each answer to its message is given in turn; a Retry
+// with `reachable` set finds the medium in.
+void TstMainform::anUnreachableDriveIsReportedUntilRetryOrCancel_data()
 {
-    MsgBoxRecorder boxes;
-    boxes.Answer(platform::AnswerRetry).Answer(platform::AnswerCancel);
-    DriveList()->SetDrive("E:");
-
-    QCOMPARE(boxes.Calls().size(), std::size_t(2));
-    for (const auto& call : boxes.Calls()) {
-        QCOMPARE(call.text, "E:" + kUnreachable);
-        QCOMPARE(call.style, kRetryCancelStop);
-        QCOMPARE(call.title, QString("Zeichenfluss"));
-    }
-    QCOMPARE(DriveList()->Drive(), QString("C: [System]"));
-    QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<bool>("viaD");
+    QTest::addColumn<QString>("drive");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("files");
+    const int retry = platform::AnswerRetry;
+    const int cancel = platform::AnswerCancel;
+    const QStringList kunden{"kunden.csv", "KUNDEN.TXT"};
+    QTest::newRow("Retry while still unreachable, then Cancel")
+        << QList<int>{retry, cancel} << false << false << "C: [System]"
+        << "/C/Kunden" << kunden;
+    QTest::newRow("Retry once reachable") << QList<int>{retry} << true << false << "E:"
+                                          << "/E" << QStringList{"stick.csv"};
+    // The fallback is the drive at start, not D:, the drive just before.
+    QTest::newRow("Cancel after another drive")
+        << QList<int>{cancel} << false << true << "C: [System]"
+        << "/C/Kunden" << kunden;
 }
 
-void TstMainform::retryOnceTheDriveIsReachable()
+void TstMainform::anUnreachableDriveIsReportedUntilRetryOrCancel()
 {
-    int boxes = 0;
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, reachable);
+    QFETCH(bool, viaD);
+    QFETCH(QString, drive);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, files);
+    if (viaD) {
+        DriveList()->SetDrive("D: [Daten]");
+        Open("Export");
+        QCOMPARE(Folders()->Path(), Native("/D/Export"));
+    }
+
+    QStringList shown;
     const auto previous =
-        platform::SetMsgBoxAnswerer([&](const QString& text, int style, const QString&) {
-            ++boxes;
-            if (text != "E:" + kUnreachable || style != kRetryCancelStop)
-                return int(platform::AnswerCancel);
-            drives->SetReachable("E:", true); // the medium is in now
-            return int(platform::AnswerRetry);
+        platform::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
+            shown << QStringLiteral("%1|%2|%3").arg(text).arg(style).arg(title);
+            const int answer = answers.value(shown.size() - 1, platform::AnswerCancel);
+            if (answer == platform::AnswerRetry && reachable)
+                drives->SetReachable("E:", true); // the medium is in now
+            return answer;
         });
     DriveList()->SetDrive("E:");
     platform::SetMsgBoxAnswerer(previous);
 
-    QCOMPARE(boxes, 1);
-    QCOMPARE(DriveList()->Drive(), QString("E:"));
-    QCOMPARE(Folders()->Path(), Native("/E"));
-    QCOMPARE(Texts(*Files()), QStringList({"stick.csv"}));
-}
-
-void TstMainform::cancelGoesBackToTheStartDrive()
-{
-    MsgBoxRecorder boxes;
-    boxes.Answer(platform::AnswerCancel);
-    DriveList()->SetDrive("D: [Daten]");
-    Open("Export");
-    QCOMPARE(Folders()->Path(), Native("/D/Export"));
-
-    DriveList()->SetDrive("E:");
-    QCOMPARE(boxes.Calls().size(), std::size_t(1));
-    QCOMPARE(DriveList()->Drive(), QString("C: [System]")); // not D:, the drive before
-    QCOMPARE(Folders()->Path(), Native("/C/Kunden"));
-    QCOMPARE(Texts(*Files()), QStringList({"kunden.csv", "KUNDEN.TXT"}));
+    const QString box =
+        QStringLiteral("%1|%2|Zeichenfluss").arg("E:" + kUnreachable).arg(kRetryCancelStop);
+    QCOMPARE(shown, QStringList(answers.size(), box));
+    QCOMPARE(DriveList()->Drive(), drive);
+    QCOMPARE(Folders()->Path(), Native(folder));
+    QCOMPARE(Texts(*Files()), files);
 }
 
 void TstMainform::otherFailuresAreReportedAndFallBack()

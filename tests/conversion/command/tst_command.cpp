@@ -85,30 +85,16 @@ private:
     QString folder;
 };
 
+// The naming rules have their own table (targetname_test); here one row
+// proves the wiring, and one the way from the list's text to a path.
 void TstCommand::namesTheTargetBesideTheSource_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("target");
-    QTest::newRow("kunden.txt") << "kunden.txt"
-                                << "kunden-utf8.txt";
     QTest::newRow("kunden.csv") << "kunden.csv"
                                 << "kunden-utf8.csv";
-    QTest::newRow("KUNDEN.TXT") << "KUNDEN.TXT"
-                                << "KUNDEN-utf8.txt";
-    QTest::newRow("Export.Csv") << "Export.Csv"
-                                << "Export-utf8.csv";
-    QTest::newRow("liste.txt.txt") << "liste.txt.txt"
-                                   << "liste-utf8.txt-utf8.txt";
-    QTest::newRow("daten.csv.txt") << "daten.csv.txt"
-                                   << "daten.csv-utf8.txt";
-    QTest::newRow("daten.txt.csv") << "daten.txt.csv"
-                                   << "daten.txt-utf8.csv";
-    QTest::newRow(".txt") << ".txt"
-                          << "-utf8.txt";
-    QTest::newRow("earlier result") << "kunden-utf8.txt"
-                                    << "kunden-utf8-utf8.txt";
-    QTest::newRow("umlaut in name") << "Köln.csv"
-                                    << "Köln-utf8.csv";
+    QTest::newRow("umlaut in name") << "Köln.txt"
+                                    << "Köln-utf8.txt";
 }
 
 void TstCommand::namesTheTargetBesideTheSource()
