@@ -968,16 +968,12 @@ void OpenBinaryRead(const fs::path& path, Handle h)
     Open(path, h, Mode::BinaryRead, os::kReadOnly);
 }
 
-void OpenBinaryWrite(const fs::path& path, Handle h)
-{
-    Open(path, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate);
-}
-
 namespace {
 
-// OpenTempBeside; a replacement's file is remembered for removal on an
-// interruption, in the same step as it is created.
-fs::path CreateTemp(const fs::path& path, Handle h, bool replacement)
+// Opens under `h` a new hidden file of a temporary name beside `path`,
+// remembered for removal on an interruption in the same step as it is
+// created.
+fs::path CreateTemp(const fs::path& path, Handle h)
 {
     const fs::path folder = path.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -985,31 +981,23 @@ fs::path CreateTemp(const fs::path& path, Handle h, bool replacement)
         // Created and remembered for removal in one step.
         HoldInterrupts hold;
         try {
-            Open(temp, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate | os::kExclusive,
-                 replacement);
+            Open(temp, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate | os::kExclusive, true);
         } catch (const Error& e) {
             if (e.Number() != errFileAlreadyExists)
                 throw;
             continue;
         }
-        if (replacement) {
-            SetPendingTemp(temp);
-            OpenFile& f = *g_files[static_cast<std::size_t>(h)];
-            f.temp = temp;
-            f.replacement = true;
-            f.path = path;
-        }
+        SetPendingTemp(temp);
+        OpenFile& f = *g_files[static_cast<std::size_t>(h)];
+        f.temp = temp;
+        f.replacement = true;
+        f.path = path;
         return temp;
     }
     Raise(errFileAlreadyExists);
 }
 
 } // namespace
-
-fs::path OpenTempBeside(const fs::path& path, Handle h)
-{
-    return CreateTemp(path, h, false);
-}
 
 void OpenReplacement(const fs::path& target, Handle h, Handle model)
 {
@@ -1041,7 +1029,7 @@ void OpenReplacement(const fs::path& target, Handle h, Handle model)
             RaiseErrno(errno, target);
     }
 #endif
-    [[maybe_unused]] const fs::path temp = CreateTemp(target, h, true);
+    [[maybe_unused]] const fs::path temp = CreateTemp(target, h);
     g_files[static_cast<std::size_t>(h)]->modelRights = modelRights;
 #ifdef _WIN32
     os::KeepSecurity(target, temp);
@@ -1360,18 +1348,6 @@ bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars)
     });
 }
 
-void ReadLine(Handle h, std::u16string& line)
-{
-    if (AtEnd(h))
-        Raise(errInputPastEnd);
-    constexpr std::size_t kPiece = 64 * 1024;
-    std::u16string part;
-    line.clear();
-    while (!ReadLinePart(h, part, kPiece))
-        line += part;
-    line += part;
-}
-
 std::size_t ReadText(Handle h, std::u16string& buffer)
 {
     return ReadBlock(Reading(h), buffer.size(),
@@ -1463,22 +1439,6 @@ fs::path DirLookup(const fs::path& path)
     if (st.type() != fs::file_type::regular || os::HiddenOrSystem(path))
         return {};
     return path.filename();
-}
-
-void RemoveFile(const fs::path& path)
-{
-    std::error_code ec;
-    if (!fs::remove(path, ec) && !ec)
-        Raise(errFileNotFound);
-    if (ec)
-        RaiseSystemError(ec, path);
-}
-
-void RenameReplacing(const fs::path& from, const fs::path& to)
-{
-    std::error_code ec;
-    if (!os::Rename(from, to, ec))
-        RaiseSystemError(ec, to);
 }
 
 bool SameFile(const fs::path& a, const fs::path& b)

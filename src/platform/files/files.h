@@ -35,26 +35,17 @@ void OpenTextInput(const std::filesystem::path& path, Handle h);
 // programs may read and write it meanwhile. Throws as OpenTextInput.
 void OpenBinaryRead(const std::filesystem::path& path, Handle h);
 
-// Opens `path` under `h` for writing raw bytes, write access only. A
-// missing file is created; an existing file is not shortened; writing
-// starts at its first byte. Throws as OpenTextInput.
-void OpenBinaryWrite(const std::filesystem::path& path, Handle h);
-
-// Creates a new, empty, hidden file in the folder of `path` and opens it
-// under `h` as OpenBinaryWrite does. Returns its path, whose name has a
-// short, fixed length whatever the length of `path`'s.
-std::filesystem::path OpenTempBeside(const std::filesystem::path& path, Handle h);
-
 // Opens under `h`, for writing raw bytes, a new empty file that is to
 // replace `target` as a whole; `target` itself stays as it is until
-// CommitReplacement. `model` is an open handle of the file whose data the
-// new one will hold (the source): the new file is never open to more people
-// than it. Where the system offers it the file has no name until then, so
-// that not even a kill leaves it behind; else it is a hidden file beside
-// `target` (OpenTempBeside, but readable by its owner alone) that an
-// interruption removes (see platform/files/interrupt.h). Closing or
-// abandoning `h` instead of committing drops the file. Throws as
-// OpenBinaryWrite; 52 when `model` is not open.
+// CommitReplacement. Files are written only this way. `model` is an open
+// handle of the file whose data the new one will hold (the source): the new
+// file is never open to more people than it. Where the system offers it the
+// file has no name until then, so that not even a kill leaves it behind;
+// else it is a hidden file beside `target`, readable by its owner alone,
+// whose name has a short, fixed length whatever the length of `target`'s,
+// and which an interruption removes (see platform/files/interrupt.h).
+// Closing or abandoning `h` instead of committing drops the file. Throws as
+// OpenTextInput; 52 when `model` is not open.
 void OpenReplacement(const std::filesystem::path& target, Handle h, Handle model);
 
 // Writes what is pending, gives the file its rights, brings its data to
@@ -86,16 +77,12 @@ void UseUnnamedFiles(bool allowed) noexcept;
 // True when no byte is left to read. Throws: 52, 54 (not open for reading).
 bool AtEnd(Handle h);
 
-// Reads one line into `line`: the characters up to the next CR; the CR and
-// a LF right behind it are consumed. A LF elsewhere is an ordinary
-// character. At the end of the file the line ends there. Throws: 52, 54, 62
-// when nothing is left, 57 on a read error.
-void ReadLine(Handle h, std::u16string& line);
-
-// Reads at most `maxChars` (> 0) characters of the current line into `part`.
-// Returns true when the line ended with it (its CR, and a LF behind it, are
-// consumed, or the file ended); false when more of the line follows.
-// Throws as ReadLine, except that it returns an empty, ended part at the end.
+// Reads at most `maxChars` (> 0) characters of the current line into `part`:
+// a line is the characters up to the next CR; a LF elsewhere is an ordinary
+// character. Returns true when the line ended with it (its CR, and a LF
+// right behind it, are consumed, or the file ended); false when more of the
+// line follows. At the end of the file it returns an empty, ended part.
+// Throws: 52, 54 (not open for reading), 57 on a read error.
 bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars);
 
 // The same, keeping the characters as their ANSI bytes (one byte each) for
@@ -159,12 +146,6 @@ FileStamp StampOf(Handle h);
 // (neither hidden nor a system file nor a folder), else an empty path.
 // Throws only for lookups the system refuses (for example 70).
 std::filesystem::path DirLookup(const std::filesystem::path& path);
-
-// Deletes the named file. Throws: 53, 70, 75...
-void RemoveFile(const std::filesystem::path& path);
-
-// Renames `from` to `to`, replacing a file `to` of any attributes.
-void RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // True when both names exist and lead to the same file (links included).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
