@@ -2,12 +2,15 @@
 
 // File services on numbered handles. Text read from a file is decoded
 // through the ANSI code page, one character per byte. Every failure throws
-// platform::Error with a classic error number. Single-threaded, like the
-// program that uses it.
+// platform::Error with a classic error number. One thread at a time calls
+// them; behind the handles each large file has a thread of its own that
+// reads ahead or writes behind, and ReadBytesInAnyOrder reads a large file
+// with several threads at once.
 
 #include "platform/files/codepage.h"
 #include "platform/files/error.h"
 #include "platform/files/fileid.h"
+#include "platform/files/sizes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,9 +92,6 @@ bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars);
 // callers that encode them straight on; no decoding step.
 bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars);
 
-// The longest part that ReadLineView hands out.
-inline constexpr std::size_t kLineViewMax = 16 * 1024;
-
 // As ReadLinePart, without copying: `part` views at most `maxChars` (and at
 // most kLineViewMax) characters of the current line in the file's buffer,
 // valid until the next call on `h`. The two bytes behind the view can be
@@ -123,9 +123,6 @@ std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
 // Writes exactly `bytes` at the current position and moves past them.
 // Throws: 52, 54 (not open for writing), 61 disk full, 57.
 void WriteBytes(Handle h, std::span<const std::uint8_t> bytes);
-
-// The largest room that WriteRoom gives.
-inline constexpr std::size_t kWriteRoomMax = 64 * 1024;
 
 // Room for `size` bytes at the write position of `h`, in its buffer, for a
 // caller that builds its bytes in place: WriteBytes with bytes that start
