@@ -116,7 +116,7 @@ TEST(CountLines, ClosesEveryOpenFileOfTheProgram)
     WriteFile(dir / "a.csv", "a\r\n");
     WriteFile(dir / "b.csv", "b");
     platform::OpenTextInput(dir / "b.csv", 1);
-    platform::OpenBinaryWrite(dir / "c.csv", 2);
+    platform::OpenReplacement(dir / "c.csv", 2, 1);
     EXPECT_EQ(CountLines(dir / "a.csv", modToUTF8::CountChunked), 1);
     EXPECT_EQ(platform::OpenHandleCount(), 0);
 }
