@@ -25,6 +25,16 @@ const std::uint8_t* FindStop(const std::uint8_t* p, const std::uint8_t* end,
 #ifdef ZF_SSE2
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    // The CRs passed are counted in byte lanes, up to 255 blocks at a time.
+    __m128i lanes = zero;
+    int blocks = 0;
+    const auto sum = [&] {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        crs += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+        lanes = zero;
+        blocks = 0;
+    };
     while (end - p >= 18) {
         const auto at = [p](int i) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -33,16 +43,21 @@ const std::uint8_t* FindStop(const std::uint8_t* p, const std::uint8_t* end,
         const __m128i lfs1 = _mm_cmpeq_epi8(at(1), lf);
         const __m128i crs2 = _mm_cmpeq_epi8(at(2), cr);
         const __m128i stop = _mm_and_si128(crs0, _mm_or_si128(_mm_andnot_si128(lfs1, crs0), crs2));
-        const auto crMask = static_cast<unsigned>(_mm_movemask_epi8(crs0));
-        const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        if (stopMask != 0) {
-            const int first = std::countr_zero(stopMask);
-            crs += std::popcount(crMask & ((1u << first) - 1));
-            return p + first;
+        if (const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stop))) {
+            sum();
+            // The CRs in front of the stop: few, one bit each.
+            for (auto before = static_cast<unsigned>(_mm_movemask_epi8(crs0)) &
+                               ((1u << std::countr_zero(stopMask)) - 1);
+                 before != 0; before &= before - 1)
+                ++crs;
+            return p + std::countr_zero(stopMask);
         }
-        crs += std::popcount(crMask);
+        lanes = _mm_sub_epi8(lanes, crs0);
+        if (++blocks == 255)
+            sum();
         p += 16;
     }
+    sum();
 #endif
     for (;;) {
         const void* hit = std::memchr(p, '\r', static_cast<std::size_t>(end - p));

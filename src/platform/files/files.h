@@ -18,6 +18,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 namespace platform {
 
@@ -117,8 +118,22 @@ std::span<const std::uint8_t> ReadBytesView(Handle h, std::size_t maxBytes);
 // file are read by several threads at once and come in any order, each to
 // a call of `take` that may run beside others: `take` must allow that, and
 // must not throw. Returns how many bytes there were. Throws as ReadBytes.
-std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
-                                 const std::function<void(std::span<const std::uint8_t>)>& take);
+// `take` is called as take(context, piece): a plain function, no wrapper
+// around it on the way to each piece.
+using PieceTaker = void (*)(void* context, std::span<const std::uint8_t> piece) noexcept;
+std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, PieceTaker take, void* context);
+
+// The same for any callable `take(piece)`.
+template <class Take> std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, Take&& take)
+{
+    using T = std::remove_reference_t<Take>;
+    return ReadBytesInAnyOrder(
+        h, maxBytes,
+        [](void* context, std::span<const std::uint8_t> piece) noexcept {
+            (*static_cast<T*>(context))(piece);
+        },
+        const_cast<void*>(static_cast<const void*>(&take)));
+}
 
 // Writes exactly `bytes` at the current position and moves past them.
 // Throws: 52, 54 (not open for writing), 61 disk full, 57.

@@ -24,7 +24,7 @@ namespace {
 // Reads [at, at + size) of the file with `threads` threads, the calling one
 // among them, each a buffer at a time; returns how many bytes there were.
 std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, unsigned threads,
-                            const std::function<void(std::span<const std::uint8_t>)>& take)
+                            PieceTaker take, void* context)
 {
     constexpr auto kPiece = static_cast<std::int64_t>(kBufferSize);
     std::atomic<std::int64_t> next{0}, total{0};
@@ -49,7 +49,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
                 got += static_cast<std::size_t>(r);
             }
             if (got > 0)
-                take({into, got});
+                take(context, {into, got});
             total += static_cast<std::int64_t>(got);
         }
     };
@@ -86,8 +86,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
 
 } // namespace
 
-std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
-                                 const std::function<void(std::span<const std::uint8_t>)>& take)
+std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, PieceTaker take, void* context)
 {
     // A large file with nothing buffered straight from the system, by
     // several threads.
@@ -97,7 +96,7 @@ std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
     std::int64_t at = 0;
     if (os::ReadsAtOffsets() && clean && maxBytes >= kParallelFrom && threads > 1 &&
         os::Position(f.fd, at)) {
-        const std::int64_t got = ReadInParallel(f, at, maxBytes, threads, take);
+        const std::int64_t got = ReadInParallel(f, at, maxBytes, threads, take, context);
         if (!os::SetPosition(f.fd, at + got))
             RaiseErrno(errno, f.path);
         return got;
@@ -110,7 +109,7 @@ std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
             h, static_cast<std::size_t>(std::min<std::int64_t>(maxBytes - done, kBufferSize)));
         if (v.empty())
             return done;
-        take(v);
+        take(context, v);
         done += static_cast<std::int64_t>(v.size());
     }
 }

@@ -10,13 +10,14 @@
 namespace platform {
 
 // Each open file's buffer: reads fill it from the system, writes go out
-// when it is full. Large enough that the 4,096-byte reads of the line
-// counter and the per-line writes of the converter cost no system call each.
-inline constexpr std::size_t kBufferSize = 256 * 1024;
+// when it is full, each a hand-off to the file's io thread. Large enough
+// that a large file costs that thread a few hundred wake-ups, small enough
+// that the two buffers of source and target stay a few MiB.
+inline constexpr std::size_t kBufferSize = 512 * 1024;
 
 // A file with nothing buffered is read from this many bytes on by several
 // threads at once, a buffer at a time (ReadBytesInAnyOrder).
-inline constexpr std::int64_t kParallelFrom = 4 * static_cast<std::int64_t>(kBufferSize);
+inline constexpr std::int64_t kParallelFrom = 1024 * 1024;
 
 // The longest part that ReadLineView hands out.
 inline constexpr std::size_t kLineViewMax = 16 * 1024;

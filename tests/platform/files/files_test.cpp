@@ -39,7 +39,7 @@ namespace {
 using testfiles::PrintTo;
 
 // The read buffer of the file services; lines that cross it are tested.
-constexpr std::size_t kBuffer = 256 * 1024;
+constexpr std::size_t kBuffer = platform::kBufferSize;
 
 class Files : public testing::Test {
 protected:
