@@ -1,11 +1,10 @@
 #include "conversion/fileconverter.h"
 
+#include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
-#include "conversion/lineencoder.h"
 #include "conversion/messages.h"
 #include "platform/files/files.h"
 
-#include <cstring>
 #include <string>
 
 namespace modToUTF8 {
@@ -20,45 +19,6 @@ void Reached(Stage stage)
 {
     if (g_stageHook)
         g_stageHook(stage);
-}
-
-// Lines are read and encoded in pieces of this many characters, so that a
-// file without CR (one line, however large) needs no more memory than this.
-constexpr std::size_t kPiece = 4096;
-
-// Encodes `text` straight into the target's write buffer and writes it
-// from there.
-void Encode(platform::Handle target, AnsiText text)
-{
-    const auto room = platform::WriteRoom(target, EncodeRoom(text.bytes.size()));
-    platform::WriteBytes(target, StringToUTF8(text, room));
-}
-
-// Reads one line of `source` and writes it, if it is not empty, with CR LF
-// behind it. The line's characters stay as their ANSI bytes, viewed in the
-// source's buffer; where the source has CR LF right behind them, the line
-// with CR LF appended is those bytes, else it is put together in `line`.
-void ConvertLine(platform::Handle source, platform::Handle target, std::string& line)
-{
-    if (platform::AtEnd(source))
-        return;
-    AnsiText part;
-    bool ended = platform::ReadLineView(source, part, kPiece);
-    if (part.bytes.empty())
-        return;
-    while (!ended) {
-        Encode(target, part);
-        ended = platform::ReadLineView(source, part, kPiece);
-    }
-    const char* const bytes = part.bytes.data();
-    const std::size_t n = part.bytes.size();
-    if (n > 0 && std::memcmp(bytes + n, "\r\n", 2) == 0) {
-        Encode(target, AnsiText{{bytes, n + 2}});
-    } else {
-        line.assign(bytes, n);
-        line += "\r\n";
-        Encode(target, AnsiText{line});
-    }
 }
 
 // Closes what a failed conversion left open; abandoning the target drops
@@ -125,16 +85,33 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     open.target = platform::NextFreeHandle();
     platform::OpenReplacement(strTargetFile, open.target, open.source);
 
-    // count + 1 passes reach the end: every line but the last ends in a CR.
-    std::string line;
-    for (std::int64_t pass = 0; pass <= count; ++pass) {
-        ConvertLine(open.source, open.target, line);
-        if (pass == 0)
+    // The source goes through in blocks, each encoded in one call: every
+    // line as the line encoder gives it, with CR LF, empty lines left out.
+    LineState lines;
+    bool firstPass = false;
+    for (;;) {
+        const auto block = platform::ReadBytesView(open.source, kLineBlock);
+        if (block.empty())
+            break;
+        const auto room = platform::WriteRoom(open.target, LinesRoom(block.size()));
+        std::uint8_t* const end = EncodeLines(lines, block.data(), block.size(), room.data());
+        platform::WriteBytes(open.target, {room.data(), end});
+        if (!firstPass) {
+            firstPass = true;
             Reached(Stage::FirstPass);
+        }
     }
+    // count + 1 lines at most: every line but the last ends in a CR.
+    const std::int64_t linesSeen = LinesSeen(lines);
+    {
+        std::uint8_t tail[2];
+        platform::WriteBytes(open.target, {tail, FinishLines(lines, tail)});
+    }
+    if (!firstPass)
+        Reached(Stage::FirstPass);
     // Lines beyond the count, or another file or length than counted: the
     // source changed meanwhile, and the new target goes unnamed.
-    if (!platform::AtEnd(open.source) || platform::StampOf(open.source) != before)
+    if (linesSeen > count + 1 || platform::StampOf(open.source) != before)
         throw platform::Error(platform::errPathFileAccess, std::string(kSourceChanged));
 
     platform::Close(open.source);

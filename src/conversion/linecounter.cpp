@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/files/simd.h"
+#include "conversion/simd.h"
 
 namespace modToUTF8 {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/files/simd.h"
+#include "conversion/simd.h"
 
 namespace modToUTF8 {
 

@@ -1,7 +1,7 @@
 #include "conversion/utf8encode.h"
 
 #include "conversion/utf8encode_routines.h"
-#include "platform/files/cpu.h"
+#include "conversion/cpu.h"
 
 #include <atomic>
 #include <cstring>
@@ -102,7 +102,7 @@ Choice Choose()
 #if defined(ZF_ENCODE_X86)
     c.ansi.push_back({"sse2", encode::EncodeAnsiSse2});
     c.u16 = encode::EncodeU16Sse2;
-    if (latin1 && platform::HasAvx2())
+    if (latin1 && HasAvx2())
         c.ansi.push_back({"avx2", encode::avx2::EncodeAnsi});
 #elif defined(ZF_ENCODE_NEON)
     if (latin1)

@@ -1,5 +1,6 @@
 #include "conversion/fileconverter.h"
 
+#include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
 #include "conversion/targetname.h"
 #include "hostileinput.h"
@@ -193,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Hostile, testing::ValuesIn(hostileinput::Content
 
 // Offsets where the reading or counting of a source changes pieces. A line
 // break split across one of them must still count and end its line once.
-constexpr std::size_t kLinePiece = 4096;        // the converter reads lines in such pieces
-constexpr std::size_t kFileBuffer = 256 * 1024; // the file services' buffer per open file
+constexpr std::size_t kLinePiece = modToUTF8::kLineBlock;  // the converter reads such blocks
+constexpr std::size_t kFileBuffer = platform::kBufferSize; // each open file's buffer
 
 enum class Layout { LongLine, ShortLines, AtEnd };
 

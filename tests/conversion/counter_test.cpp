@@ -52,9 +52,9 @@ std::string WithCrAt(std::size_t size, std::vector<std::size_t> crs, char fill =
     return s;
 }
 
-// A large file read in pieces of 256 KiB, several at once: CRs on both
+// A large file read in pieces of a buffer, several at once: CRs on both
 // sides of every seam and at both ends, 2 + 2 * 20 of them.
-constexpr std::size_t kPiece = 256 * 1024;
+constexpr std::size_t kPiece = platform::kBufferSize;
 std::vector<std::size_t> AtEverySeam()
 {
     std::vector<std::size_t> at{0, 20 * kPiece + 4};
@@ -116,7 +116,7 @@ TEST(CountLines, ClosesEveryOpenFileOfTheProgram)
     WriteFile(dir / "a.csv", "a\r\n");
     WriteFile(dir / "b.csv", "b");
     platform::OpenTextInput(dir / "b.csv", 1);
-    platform::OpenBinaryWrite(dir / "c.csv", 2);
+    platform::OpenReplacement(dir / "c.csv", 2, 1);
     EXPECT_EQ(CountLines(dir / "a.csv", modToUTF8::CountChunked), 1);
     EXPECT_EQ(platform::OpenHandleCount(), 0);
 }

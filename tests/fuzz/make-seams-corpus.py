@@ -10,7 +10,7 @@ script writes; run it again after changing the format or the seeds.
 import pathlib
 import struct
 
-SEAMS = {"4k": 0, "16k": 1, "64k": 2, "256k": 3, "1m": 4}
+SEAMS = {"4k": 0, "16k": 1, "64k": 2, "512k": 3, "1m": 4}
 ANCHORS = {"source": 0, "line": 1, "target": 2}
 FILLERS = {"x": 0, "ae": 1, "euro": 2}
 TOKENS = {
@@ -80,7 +80,7 @@ for seam in SEAMS:
 
 # Sources ending just before, on and after the seam; at 1 MiB the count
 # turns to several threads and the automatic count to the chunked scan.
-for seam, lines in (("256k", 6000), ("1m", 26000)):
+for seam, lines in (("512k", 12500), ("1m", 26000)):
     for offset, name in ((-1, "below"), (0, "on"), (1, "above")):
         SEEDS[f"lines-ending-{name}-{seam}"] = (
             LINE + repeat(len(LINE_BYTES), lines) + fill(seam, "source", offset, ord("x")))
@@ -92,12 +92,12 @@ for seam in ("4k", "16k"):
     for offset in (-1, 0, 1):
         SEEDS[f"line-{seam}{offset:+d}-then-cr-lf"] = (
             LINE + fill(seam, "line", offset, 0xE4) + token("crlf") + LINE)
-SEEDS["line-of-4k-pieces-across-256k"] = (
-    LINE + run(ord("x"), 300 * 1024) + fill("4k", "line", 0, ord("y")) + token("crlf") + LINE)
+SEEDS["line-of-4k-pieces-across-512k"] = (
+    LINE + run(ord("x"), 600 * 1024) + fill("4k", "line", 0, ord("y")) + token("crlf") + LINE)
 
 # The target's writes: CR LF and three-byte forms where the target reaches
 # the write room and the write buffer.
-for seam in ("64k", "256k"):
+for seam in ("64k", "512k"):
     SEEDS[f"target-cr-lf-across-{seam}"] = (
         LINE + fill(seam, "target", -3, 0x80) + at_seam(seam, "target", -1, "crlf") + LINE)
     SEEDS[f"target-euro-across-{seam}"] = (
@@ -109,7 +109,7 @@ SEEDS["many-lines-over-1m"] = LINE + token("crcrlf") + repeat(len(LINE_BYTES) + 
 
 # UTF-8 sources: sequences across the blocks of the check and the read
 # buffer, well-formed or broken there, and one with the byte-order mark.
-for seam in ("64k", "256k"):
+for seam in ("64k", "512k"):
     for offset in (-3, -2, -1):
         SEEDS[f"utf8-emoji-across-{seam}{offset:+d}"] = (
             UTF8_LINE + at_seam(seam, "source", offset, "utf8-emoji") + UTF8_LINE)

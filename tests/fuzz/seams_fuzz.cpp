@@ -37,6 +37,7 @@
 
 #include "harness.h"
 
+#include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
 #include "platform/files/error.h"
 #include "platform/files/files.h"
@@ -55,20 +56,26 @@ namespace {
 
 // The places where the code cuts a source; those not exported are repeated
 // here with where they come from.
-// fileconverter.cpp, kPiece: a line is encoded this many bytes at a time.
-constexpr std::size_t kPiece = 4096;
-// files.cpp, kBufferSize: the read buffer, refilled from the file.
-constexpr std::size_t kBufferSize = 256 * 1024;
-// files.cpp, kParallelFrom: files this long are counted by several threads.
-constexpr std::size_t kParallelFrom = 4 * kBufferSize;
+// linecounter.h, kCountChunk: the chunked scan's chunk.
+constexpr std::size_t kPiece = modToUTF8::kCountChunk;
+// sizes.h, kBufferSize: the read buffer, refilled from the file (the next
+// one read ahead), and the write buffer; kParallelFrom: files this long are
+// counted by several threads, a buffer at a time.
+constexpr std::size_t kBufferSize = platform::kBufferSize;
+constexpr auto kParallelFrom = static_cast<std::size_t>(platform::kParallelFrom);
 // utf8check.cpp, kBlock: the UTF-8 check reads the source in such blocks.
 constexpr std::size_t kUtf8Block = 64 * 1024;
 
-static_assert(modToUTF8::kCountChunk == kPiece);
 static_assert(platform::kWriteRoomMax == kUtf8Block);
+// The converter's blocks of lines are cut where the longest line view is.
+static_assert(modToUTF8::kLineBlock == platform::kLineViewMax);
+// A block's target bytes fit one write room.
+static_assert(modToUTF8::LinesRoom(modToUTF8::kLineBlock) <= platform::kWriteRoomMax);
 
 // The automatic count changes its method on the same seam.
 static_assert(static_cast<std::size_t>(modToUTF8::kSplitBelow) == kParallelFrom);
+// Sources reach beyond every seam.
+static_assert(2 * kParallelFrom <= 2 * 1024 * 1024 && 2 * kBufferSize <= 2 * 1024 * 1024);
 
 constexpr std::size_t kSeams[] = {kPiece, platform::kLineViewMax, kUtf8Block, kBufferSize,
                                   kParallelFrom};

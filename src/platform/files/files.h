@@ -2,12 +2,15 @@
 
 // File services on numbered handles. Text read from a file is decoded
 // through the ANSI code page, one character per byte. Every failure throws
-// platform::Error with a classic error number. Single-threaded, like the
-// program that uses it.
+// platform::Error with a classic error number. One thread at a time calls
+// them; behind the handles each large file has a thread of its own that
+// reads ahead or writes behind, and ReadBytesInAnyOrder reads a large file
+// with several threads at once.
 
 #include "platform/files/codepage.h"
 #include "platform/files/error.h"
 #include "platform/files/fileid.h"
+#include "platform/files/sizes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 namespace platform {
 
@@ -35,26 +39,17 @@ void OpenTextInput(const std::filesystem::path& path, Handle h);
 // programs may read and write it meanwhile. Throws as OpenTextInput.
 void OpenBinaryRead(const std::filesystem::path& path, Handle h);
 
-// Opens `path` under `h` for writing raw bytes, write access only. A
-// missing file is created; an existing file is not shortened; writing
-// starts at its first byte. Throws as OpenTextInput.
-void OpenBinaryWrite(const std::filesystem::path& path, Handle h);
-
-// Creates a new, empty, hidden file in the folder of `path` and opens it
-// under `h` as OpenBinaryWrite does. Returns its path, whose name has a
-// short, fixed length whatever the length of `path`'s.
-std::filesystem::path OpenTempBeside(const std::filesystem::path& path, Handle h);
-
 // Opens under `h`, for writing raw bytes, a new empty file that is to
 // replace `target` as a whole; `target` itself stays as it is until
-// CommitReplacement. `model` is an open handle of the file whose data the
-// new one will hold (the source): the new file is never open to more people
-// than it. Where the system offers it the file has no name until then, so
-// that not even a kill leaves it behind; else it is a hidden file beside
-// `target` (OpenTempBeside, but readable by its owner alone) that an
-// interruption removes (see platform/files/interrupt.h). Closing or
-// abandoning `h` instead of committing drops the file. Throws as
-// OpenBinaryWrite; 52 when `model` is not open.
+// CommitReplacement. Files are written only this way. `model` is an open
+// handle of the file whose data the new one will hold (the source): the new
+// file is never open to more people than it. Where the system offers it the
+// file has no name until then, so that not even a kill leaves it behind;
+// else it is a hidden file beside `target`, readable by its owner alone,
+// whose name has a short, fixed length whatever the length of `target`'s,
+// and which an interruption removes (see platform/files/interrupt.h).
+// Closing or abandoning `h` instead of committing drops the file. Throws as
+// OpenTextInput; 52 when `model` is not open.
 void OpenReplacement(const std::filesystem::path& target, Handle h, Handle model);
 
 // Writes what is pending, gives the file its rights, brings its data to
@@ -86,24 +81,17 @@ void UseUnnamedFiles(bool allowed) noexcept;
 // True when no byte is left to read. Throws: 52, 54 (not open for reading).
 bool AtEnd(Handle h);
 
-// Reads one line into `line`: the characters up to the next CR; the CR and
-// a LF right behind it are consumed. A LF elsewhere is an ordinary
-// character. At the end of the file the line ends there. Throws: 52, 54, 62
-// when nothing is left, 57 on a read error.
-void ReadLine(Handle h, std::u16string& line);
-
-// Reads at most `maxChars` (> 0) characters of the current line into `part`.
-// Returns true when the line ended with it (its CR, and a LF behind it, are
-// consumed, or the file ended); false when more of the line follows.
-// Throws as ReadLine, except that it returns an empty, ended part at the end.
+// Reads at most `maxChars` (> 0) characters of the current line into `part`:
+// a line is the characters up to the next CR; a LF elsewhere is an ordinary
+// character. Returns true when the line ended with it (its CR, and a LF
+// right behind it, are consumed, or the file ended); false when more of the
+// line follows. At the end of the file it returns an empty, ended part.
+// Throws: 52, 54 (not open for reading), 57 on a read error.
 bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars);
 
 // The same, keeping the characters as their ANSI bytes (one byte each) for
 // callers that encode them straight on; no decoding step.
 bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars);
-
-// The longest part that ReadLineView hands out.
-inline constexpr std::size_t kLineViewMax = 16 * 1024;
 
 // As ReadLinePart, without copying: `part` views at most `maxChars` (and at
 // most kLineViewMax) characters of the current line in the file's buffer,
@@ -130,15 +118,26 @@ std::span<const std::uint8_t> ReadBytesView(Handle h, std::size_t maxBytes);
 // file are read by several threads at once and come in any order, each to
 // a call of `take` that may run beside others: `take` must allow that, and
 // must not throw. Returns how many bytes there were. Throws as ReadBytes.
-std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes,
-                                 const std::function<void(std::span<const std::uint8_t>)>& take);
+// `take` is called as take(context, piece): a plain function, no wrapper
+// around it on the way to each piece.
+using PieceTaker = void (*)(void* context, std::span<const std::uint8_t> piece) noexcept;
+std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, PieceTaker take, void* context);
+
+// The same for any callable `take(piece)`.
+template <class Take> std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, Take&& take)
+{
+    using T = std::remove_reference_t<Take>;
+    return ReadBytesInAnyOrder(
+        h, maxBytes,
+        [](void* context, std::span<const std::uint8_t> piece) noexcept {
+            (*static_cast<T*>(context))(piece);
+        },
+        const_cast<void*>(static_cast<const void*>(&take)));
+}
 
 // Writes exactly `bytes` at the current position and moves past them.
 // Throws: 52, 54 (not open for writing), 61 disk full, 57.
 void WriteBytes(Handle h, std::span<const std::uint8_t> bytes);
-
-// The largest room that WriteRoom gives.
-inline constexpr std::size_t kWriteRoomMax = 64 * 1024;
 
 // Room for `size` bytes at the write position of `h`, in its buffer, for a
 // caller that builds its bytes in place: WriteBytes with bytes that start
@@ -159,12 +158,6 @@ FileStamp StampOf(Handle h);
 // (neither hidden nor a system file nor a folder), else an empty path.
 // Throws only for lookups the system refuses (for example 70).
 std::filesystem::path DirLookup(const std::filesystem::path& path);
-
-// Deletes the named file. Throws: 53, 70, 75...
-void RemoveFile(const std::filesystem::path& path);
-
-// Renames `from` to `to`, replacing a file `to` of any attributes.
-void RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // True when both names exist and lead to the same file (links included).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -39,7 +39,7 @@ namespace {
 using testfiles::PrintTo;
 
 // The read buffer of the file services; lines that cross it are tested.
-constexpr std::size_t kBuffer = 256 * 1024;
+constexpr std::size_t kBuffer = platform::kBufferSize;
 
 class Files : public testing::Test {
 protected:
@@ -59,6 +59,19 @@ protected:
         return h;
     }
 
+    // An open source for replacements to take their rights from; files are
+    // written only as replacements.
+    platform::Handle Model(fs::perms rights = fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::group_read | fs::perms::others_read)
+    {
+        constexpr platform::Handle h = 9;
+        platform::Abandon(h);
+        WriteFile(dir / "quelle", "q");
+        fs::permissions(dir / "quelle", rights);
+        platform::OpenBinaryRead(dir / "quelle", h);
+        return h;
+    }
+
     TempDir dir;
     int files = 0;
 };
@@ -72,6 +85,18 @@ int ErrorOf(const std::function<void()>& f)
         return e.Number();
     }
     return 0;
+}
+
+// The rest of the current line, read in parts.
+std::u16string ReadWholeLine(platform::Handle h)
+{
+    std::u16string line, part;
+    bool ended;
+    do {
+        ended = platform::ReadLinePart(h, part, 1000);
+        line += part;
+    } while (!ended);
+    return line;
 }
 
 // --- Handles -------------------------------------------------------------
@@ -106,15 +131,19 @@ TEST_F(Files, RunsOutOfNumbersAfter255OpenFiles)
     EXPECT_EQ(ErrorOf([] { platform::NextFreeHandle(); }), 67);
 }
 
-TEST_F(Files, CloseAllClosesEveryOpenFileAndWritesWhatIsPending)
+TEST_F(Files, CloseAllClosesEveryOpenFileAndDropsAnUncommittedReplacement)
 {
     WriteFile(dir / "a", "x");
     platform::OpenTextInput(dir / "a", 3);
-    platform::OpenBinaryWrite(dir / "b", 9);
-    platform::WriteBytes(9, std::vector<std::uint8_t>{'o', 'k'});
+    platform::OpenReplacement(dir / "b", 4, Model());
+    platform::WriteBytes(4, std::vector<std::uint8_t>{'o', 'k'});
     platform::CloseAll();
     EXPECT_EQ(platform::OpenHandleCount(), 0);
-    EXPECT_EQ(ReadFile(dir / "b"), "ok");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "quelle"}));
 }
 
 // --- Opening -------------------------------------------------------------
@@ -192,11 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 
-TEST_F(Files, WriteOpeningFailsInAMissingFolder)
-{
-    EXPECT_EQ(ErrorOf([&] { platform::OpenBinaryWrite(dir / "fehlt" / "x.csv", 1); }), 76);
-}
-
 #ifndef _WIN32 // Windows keeps no read permission in mode bits, only in access lists
 TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
 {
@@ -210,11 +234,16 @@ TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
 TEST_F(Files, ReadsAndWritesOnlyInTheirOwnMode)
 {
     WriteFile(dir / "a", "x");
-    platform::OpenBinaryWrite(dir / "a", 1);
     platform::OpenTextInput(dir / "a", 2);
+    platform::OpenReplacement(dir / "b", 1, 2);
     std::u16string line;
-    EXPECT_EQ(ErrorOf([&] { platform::ReadLine(1, line); }), 54);
-    EXPECT_EQ(ErrorOf([&] { platform::WriteBytes(2, std::vector<std::uint8_t>{1}); }), 54);
+    platform::AnsiText view;
+    EXPECT_EQ(ErrorOf([&] { platform::ReadLinePart(1, line, 10); }), platform::errBadFileMode);
+    EXPECT_EQ(ErrorOf([&] { platform::ReadLineView(1, view, 10); }), platform::errBadFileMode);
+    EXPECT_EQ(ErrorOf([&] { platform::AtEnd(1); }), platform::errBadFileMode);
+    EXPECT_EQ(ErrorOf([&] { platform::WriteBytes(2, std::vector<std::uint8_t>{1}); }),
+              platform::errBadFileMode);
+    EXPECT_EQ(ErrorOf([&] { platform::WriteRoom(2, 1); }), platform::errBadFileMode);
 }
 
 // --- Lines ---------------------------------------------------------------
@@ -231,11 +260,8 @@ TEST_P(ReadsLines, UpToEachCrOrCrLf)
 {
     const auto h = OpenText(FromHex(GetParam().hex));
     std::vector<std::u16string> lines;
-    while (!platform::AtEnd(h)) {
-        std::u16string line;
-        platform::ReadLine(h, line);
-        lines.push_back(line);
-    }
+    while (!platform::AtEnd(h))
+        lines.push_back(ReadWholeLine(h));
     EXPECT_EQ(lines, GetParam().lines);
 }
 
@@ -259,11 +285,8 @@ TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
     std::string bytes(kBuffer - 1, 'a');
     bytes += "\r\nb";
     const auto h = OpenText(bytes);
-    std::u16string line;
-    platform::ReadLine(h, line);
-    EXPECT_EQ(line.size(), kBuffer - 1);
-    platform::ReadLine(h, line);
-    EXPECT_EQ(line, u"b");
+    EXPECT_EQ(ReadWholeLine(h).size(), kBuffer - 1);
+    EXPECT_EQ(ReadWholeLine(h), u"b");
     EXPECT_TRUE(platform::AtEnd(h));
 
     // A view ends at the CR; the LF is taken by the next fill.
@@ -278,12 +301,23 @@ TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
     EXPECT_TRUE(platform::AtEnd(v));
 }
 
-TEST_F(Files, ReadingPastTheEndFails)
+TEST_F(Files, AtTheEndEveryReadGivesNothing)
 {
     const auto h = OpenText("a");
-    std::u16string line;
-    platform::ReadLine(h, line);
-    EXPECT_EQ(ErrorOf([&] { platform::ReadLine(h, line); }), 62);
+    EXPECT_EQ(ReadWholeLine(h), u"a");
+    std::u16string part = u"alt";
+    std::string bytes = "alt";
+    platform::AnsiText view{"alt"};
+    std::u16string buffer(3, u'#');
+    EXPECT_TRUE(platform::AtEnd(h));
+    EXPECT_TRUE(platform::ReadLinePart(h, part, 10));
+    EXPECT_TRUE(platform::ReadLinePart(h, bytes, 10));
+    EXPECT_TRUE(platform::ReadLineView(h, view, 10));
+    EXPECT_EQ(part, u"");
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(view.bytes, "");
+    EXPECT_EQ(platform::ReadText(h, buffer), 0u);
+    EXPECT_TRUE(platform::ReadBytesView(h, 10).empty());
 }
 
 struct PartCase {
@@ -487,20 +521,15 @@ TEST_F(Files, ReadTextDecodesTheNextBytesAndStopsAtTheEnd)
 
 // --- Writing and lengths ------------------------------------------------
 
-TEST_F(Files, WritesExactlyTheBytesFromTheFirstByteWithoutShortening)
+TEST_F(Files, WritesExactlyTheBytesSmallWritesAndLargeOnes)
 {
-    WriteFile(dir / "alt", "abcdef");
-    platform::OpenBinaryWrite(dir / "alt", 1);
-    platform::WriteBytes(1, std::vector<std::uint8_t>{'X', 'Y'});
-    EXPECT_EQ(platform::LengthOf(1), 6);
-    platform::Close(1);
-    EXPECT_EQ(ReadFile(dir / "alt"), "XYcdef");
-
-    platform::OpenBinaryWrite(dir / "neu", 1);
+    platform::OpenReplacement(dir / "neu", 1, Model());
     const std::vector<std::uint8_t> big(kBuffer * 2 + 3, 0xC3);
     platform::WriteBytes(1, std::vector<std::uint8_t>{0x00, 0x0A});
+    EXPECT_EQ(platform::LengthOf(1), 2);
     platform::WriteBytes(1, big);
-    platform::Close(1);
+    EXPECT_EQ(platform::LengthOf(1), static_cast<std::int64_t>(big.size() + 2));
+    platform::CommitReplacement(1, dir / "neu");
     EXPECT_EQ(platform::FileLength(dir / "neu"), static_cast<std::int64_t>(big.size() + 2));
     EXPECT_EQ(ReadFile(dir / "neu").substr(0, 3), FromHex("00 0A C3"));
 }
@@ -509,7 +538,7 @@ TEST_F(Files, WritesExactlyTheBytesFromTheFirstByteWithoutShortening)
 // written from elsewhere, also when the room makes the buffer go out.
 TEST_F(Files, BytesBuiltInTheWriteRoomAreWrittenInOrder)
 {
-    platform::OpenBinaryWrite(dir / "neu", 1);
+    platform::OpenReplacement(dir / "neu", 1, Model());
     std::string expected;
     for (int i = 0; i < 300; ++i) {
         const std::string line = "Zeile " + std::to_string(i) + std::string(i * 7, 'x');
@@ -521,7 +550,7 @@ TEST_F(Files, BytesBuiltInTheWriteRoomAreWrittenInOrder)
         expected += line + "\r\n";
     }
     EXPECT_TRUE(platform::WriteRoom(1, platform::kWriteRoomMax + 1).empty());
-    platform::Close(1);
+    platform::CommitReplacement(1, dir / "neu");
     EXPECT_EQ(ReadFile(dir / "neu"), expected);
 }
 
@@ -530,7 +559,7 @@ TEST_F(Files, BytesBuiltInTheWriteRoomAreWrittenInOrder)
 // length counts all of it at every point.
 TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
 {
-    platform::OpenBinaryWrite(dir / "neu", 1);
+    platform::OpenReplacement(dir / "neu", 1, Model());
     std::string expected;
     for (int i = 0; expected.size() < 12 * kBuffer; ++i) {
         if (i % 500 == 499) {
@@ -550,7 +579,7 @@ TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
             ASSERT_EQ(platform::LengthOf(1), static_cast<std::int64_t>(expected.size()));
         }
     }
-    platform::Close(1);
+    platform::CommitReplacement(1, dir / "neu");
     EXPECT_TRUE(ReadFile(dir / "neu") == expected);
 }
 
@@ -582,10 +611,11 @@ TEST_F(Files, WithoutThreadsToBeHadTheBytesAreTheSame)
         if (n != static_cast<std::int64_t>(bytes.size()) || sum != want)
             return false;
         platform::OpenBinaryRead(dir / "quelle", 1);
-        platform::OpenBinaryWrite(dir / "ziel", 2);
+        platform::OpenReplacement(dir / "ziel", 2, 1);
         for (auto v = platform::ReadBytesView(1, kBuffer); !v.empty();
              v = platform::ReadBytesView(1, kBuffer))
             platform::WriteBytes(2, v);
+        platform::CommitReplacement(2, dir / "ziel");
         platform::CloseAll();
         return ReadFile(dir / "ziel") == bytes;
     };
@@ -615,25 +645,33 @@ TEST_F(Files, LengthsOfOpenAndNamedFiles)
     EXPECT_EQ(ErrorOf([&] { platform::FileLength(dir / "b"); }), 53);
 }
 
-TEST_F(Files, TempBesideIsANewHiddenFileInTheSameFolder)
+// Where the system has no unnamed files: a new hidden file beside the
+// target, of a name that fits wherever the target's fits.
+TEST_F(Files, ANamedReplacementIsAHiddenFileOfAFixedShortName)
 {
-    const auto a = platform::OpenTempBeside(dir / "kunden-utf8.csv", 1);
-    const auto b = platform::OpenTempBeside(dir / "kunden-utf8.csv", 2);
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.parent_path(), dir.path());
-    EXPECT_EQ(a.filename().string().front(), '.');
-    EXPECT_TRUE(platform::DirLookup(a).empty()) << "must not count as an ordinary file";
-}
-
-TEST_F(Files, TempNameHasAFixedShortLengthWhateverTheTarget)
-{
+    struct Named {
+        Named() { platform::UseUnnamedFiles(false); }
+        ~Named() { platform::UseUnnamedFiles(true); }
+    } named;
+    const auto model = Model();
     for (const std::size_t length : {1, 100, 250}) {
-        const auto temp = platform::OpenTempBeside(dir / std::string(length, 'k'), 1);
-        const std::string name = temp.filename().string();
-        EXPECT_EQ(name.size(), 15u) << name;
-        EXPECT_EQ(name.substr(0, 3), ".zf");
-        EXPECT_EQ(name.substr(11), ".tmp");
+        const auto target = dir / std::string(length, 'k');
+        platform::OpenReplacement(target, 1, model);
+        platform::OpenReplacement(target, 2, model);
+        std::vector<fs::path> temps;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename() != "quelle")
+                temps.push_back(e.path());
+        ASSERT_EQ(temps.size(), 2u) << "one file each, none the target";
+        for (const auto& temp : temps) {
+            const std::string name = temp.filename().string();
+            EXPECT_EQ(name.size(), 15u) << name;
+            EXPECT_EQ(name.substr(0, 3), ".zf");
+            EXPECT_EQ(name.substr(11), ".tmp");
+            EXPECT_TRUE(platform::DirLookup(temp).empty()) << "must not count as an ordinary file";
+        }
         platform::Close(1);
+        platform::Close(2);
     }
 }
 
@@ -671,18 +709,6 @@ protected:
             if (e.path().filename() != keep && e.path().filename() != "quelle")
                 names.push_back(e.path().filename().string());
         return names;
-    }
-
-    // An open source for the replacements to take their rights from.
-    platform::Handle Model(fs::perms rights = fs::perms::owner_read | fs::perms::owner_write |
-                                              fs::perms::group_read | fs::perms::others_read)
-    {
-        constexpr platform::Handle h = 9;
-        platform::Abandon(h);
-        WriteFile(dir / "quelle", "q");
-        fs::permissions(dir / "quelle", rights);
-        platform::OpenBinaryRead(dir / "quelle", h);
-        return h;
     }
 
     void Write(platform::Handle h, std::string_view bytes)
@@ -767,9 +793,18 @@ TEST_P(Replacement, TooLongATargetNameIsSaidSo)
 
 TEST_P(Replacement, OnlyAReplacementIsCommitted)
 {
-    platform::OpenBinaryWrite(dir / "a", 1);
-    EXPECT_EQ(ErrorOf([&] { platform::CommitReplacement(1, dir / "b"); }), 54);
+    WriteFile(dir / "a", "x");
+    platform::OpenBinaryRead(dir / "a", 1);
+    EXPECT_EQ(ErrorOf([&] { platform::CommitReplacement(1, dir / "b"); }),
+              platform::errBadFileMode);
     EXPECT_FALSE(fs::exists(dir / "b"));
+}
+
+TEST_P(Replacement, CannotBeOpenedInAMissingFolder)
+{
+    EXPECT_EQ(ErrorOf([&] { platform::OpenReplacement(dir / "fehlt" / "x.csv", 1, Model()); }),
+              platform::errPathNotFound);
+    EXPECT_EQ(platform::OpenHandleCount(), 1) << "only the model is open";
 }
 
 #ifndef _WIN32
@@ -918,25 +953,6 @@ INSTANTIATE_TEST_SUITE_P(Table, DirLookup,
                                          LookupCase{"Missing", "fehlt.csv", false},
                                          LookupCase{"MissingFolder", "fehlt/x.csv", false}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Files, RemoveFileDeletesAndReportsAMissingFile)
-{
-    WriteFile(dir / "a", "x");
-    platform::RemoveFile(dir / "a");
-    EXPECT_FALSE(fs::exists(dir / "a"));
-    EXPECT_EQ(ErrorOf([&] { platform::RemoveFile(dir / "a"); }), 53);
-}
-
-TEST_F(Files, RenameReplacingReplacesAReadOnlyFile)
-{
-    WriteFile(dir / "neu", "neu");
-    WriteFile(dir / "alt", std::string(5000, 'a'));
-    fs::permissions(dir / "alt", fs::perms::owner_read);
-    platform::RenameReplacing(dir / "neu", dir / "alt");
-    EXPECT_EQ(ReadFile(dir / "alt"), "neu");
-    EXPECT_FALSE(fs::exists(dir / "neu"));
-    EXPECT_EQ(ErrorOf([&] { platform::RenameReplacing(dir / "neu", dir / "alt"); }), 53);
-}
 
 TEST_F(Files, SameFileSeesThroughLinks)
 {

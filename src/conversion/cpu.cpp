@@ -1,10 +1,10 @@
-#include "platform/files/cpu.h"
+#include "conversion/cpu.h"
 
 #if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 #include <intrin.h>
 #endif
 
-namespace platform {
+namespace modToUTF8 {
 
 bool HasAvx2() noexcept
 {
@@ -27,4 +27,4 @@ bool HasAvx2() noexcept
 #endif
 }
 
-} // namespace platform
+} // namespace modToUTF8

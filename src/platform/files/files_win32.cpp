@@ -1,0 +1,210 @@
+// The file services' system calls on Windows: the C runtime's descriptors
+// for reading and writing, the Win32 calls for what they lack (a sync, a
+// replacement that keeps an old file's security and attributes).
+
+#include "platform/files/files_os.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace platform::os {
+
+const int kReadOnly = _O_RDONLY;
+const int kWriteOnly = _O_WRONLY;
+const int kCreate = _O_CREAT;
+const int kExclusive = _O_EXCL;
+// Opens on Windows do not wait for a writer; nothing to switch back.
+const int kNonBlocking = 0;
+
+// Windows keeps who may read a file in its security, not in a mode: the
+// mode only says whether it is read-only.
+int Open(const fs::path& p, int flags)
+{
+    return _wopen(p.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+Ssize Read(int fd, void* buf, std::size_t n)
+{
+    return _read(fd, buf, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+
+Ssize Write(int fd, const void* buf, std::size_t n)
+{
+    return _write(fd, buf, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+
+int CloseFd(int fd)
+{
+    return _close(fd);
+}
+
+bool MakeBlocking(int)
+{
+    return true;
+}
+
+// The C runtime's descriptors share one position between threads.
+bool ReadsAtOffsets() noexcept
+{
+    return false;
+}
+
+Ssize ReadAt(int, void*, std::size_t, std::int64_t)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+bool Position(int fd, std::int64_t& at)
+{
+    at = _telli64(fd);
+    return at >= 0;
+}
+
+bool SetPosition(int fd, std::int64_t at)
+{
+    return _lseeki64(fd, at, SEEK_SET) >= 0;
+}
+
+bool Length(int fd, std::int64_t& len)
+{
+    struct _stat64 st;
+    if (_fstat64(fd, &st) != 0)
+        return false;
+    len = st.st_size;
+    return true;
+}
+
+Kind KindOf(int fd)
+{
+    struct _stat64 st;
+    if (_fstat64(fd, &st) != 0)
+        return Kind::Other;
+    if (st.st_mode & _S_IFREG)
+        return Kind::Regular;
+    if (st.st_mode & _S_IFDIR)
+        return Kind::Directory;
+    if (st.st_mode & _S_IFIFO)
+        return Kind::Fifo;
+    if (st.st_mode & _S_IFCHR)
+        return Kind::Device;
+    return Kind::Other;
+}
+
+// _wopen refuses a folder as access denied.
+Kind KindOfPath(const fs::path& p)
+{
+    const DWORD attr = GetFileAttributesW(p.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory
+                                                                                : Kind::Regular;
+}
+
+int OpenUnnamed(const fs::path&)
+{
+    return kNoUnnamedFiles;
+}
+
+bool LinkUnnamed(int, const fs::path&)
+{
+    errno = ENOSYS;
+    return false;
+}
+
+unsigned RightsOf(int)
+{
+    return 0;
+}
+
+// The security comes by name (KeepSecurity), the attributes with the rename.
+int GiveRights(int, const fs::path&, unsigned)
+{
+    return 0;
+}
+
+// So that the new file is never open to more people than `from` while it
+// is written; ReplaceFileW would merge the lists only at the end. Where
+// that list cannot be read the new file keeps what the folder gave it.
+void KeepSecurity(const fs::path& from, const fs::path& to)
+{
+    DWORD need = 0;
+    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    if (need == 0)
+        return;
+    std::vector<std::uint8_t> sd(need);
+    if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
+        SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd.data());
+}
+
+// The system writes behind on its own.
+void StartWriteBack(int, std::int64_t, std::int64_t) {}
+
+bool SyncData(int fd)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle))
+        return true;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+    return false;
+}
+
+// The rename's journal entry is NTFS's own business.
+bool SyncFolder(const fs::path&)
+{
+    return true;
+}
+
+// ReplaceFileW keeps an old file's security and more, and MoveFileExW
+// replaces where there is none (both where _wrename refuses); a read-only,
+// hidden or system file only once those attributes are off, which the new
+// file then takes over.
+bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
+{
+    constexpr DWORD kInTheWay =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD attr = GetFileAttributesW(to.c_str());
+    const bool old = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+    const bool cleared =
+        old && (attr & kInTheWay) &&
+        SetFileAttributesW(to.c_str(),
+                           (attr & ~kInTheWay) ? (attr & ~kInTheWay) : FILE_ATTRIBUTE_NORMAL);
+    if (old ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr) != 0
+            : MoveFileExW(from.c_str(), to.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        if (cleared)
+            SetFileAttributesW(to.c_str(), attr);
+        return true;
+    }
+    ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    if (cleared)
+        SetFileAttributesW(to.c_str(), attr);
+    return false;
+}
+
+int Unlink(const fs::path& p)
+{
+    return _wunlink(p.c_str());
+}
+
+bool HiddenOrSystem(const fs::path& p)
+{
+    const DWORD attr = GetFileAttributesW(p.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES &&
+           (attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
+bool NameFits(const fs::path& path) noexcept
+{
+    return path.filename().native().size() <= 255;
+}
+
+} // namespace platform::os

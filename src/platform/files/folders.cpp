@@ -1,0 +1,55 @@
+// Operations on names and folders: lengths and lookups of named files,
+// whether two names are one file, whether a name fits, the current folder.
+
+#include "platform/files/files.h"
+
+#include "platform/files/files_os.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+std::int64_t FileLength(const fs::path& path)
+{
+    std::error_code ec;
+    const auto len = fs::file_size(path, ec);
+    if (ec)
+        RaiseSystemError(ec, path);
+    return static_cast<std::int64_t>(len);
+}
+
+fs::path DirLookup(const fs::path& path)
+{
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    if (ec && st.type() != fs::file_type::not_found)
+        RaiseSystemError(ec, path);
+    if (st.type() != fs::file_type::regular || os::HiddenOrSystem(path))
+        return {};
+    return path.filename();
+}
+
+bool SameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+bool NameFits(const fs::path& path) noexcept
+{
+    return os::NameFits(path);
+}
+
+void ChangeDir(const fs::path& path)
+{
+    std::error_code ec;
+    fs::current_path(path, ec);
+    if (ec == std::errc::no_such_file_or_directory)
+        Raise(errPathNotFound);
+    if (ec)
+        RaiseSystemError(ec, path);
+}
+
+} // namespace platform

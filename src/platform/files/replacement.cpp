@@ -1,0 +1,185 @@
+// The replacement file: a new file written beside its target, without a
+// name where the system allows, that takes the target's name in one rename
+// when it is complete and is dropped when it is not.
+
+#include "platform/files/files.h"
+
+#include "platform/files/files_os.h"
+#include "platform/files/interrupt.h"
+#include "platform/files/openfile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+using namespace files;
+
+namespace {
+
+// Unnamed files where the system offers them; tests turn them off to reach
+// the named fallback.
+bool g_unnamedAllowed = true;
+
+// Told each name a replacement's file gets; for tests.
+void (*g_namingSeen)(const fs::path&) = nullptr;
+
+void SeeNamed(const fs::path& named) noexcept
+{
+    if (g_namingSeen)
+        g_namingSeen(named);
+}
+
+unsigned Seed() noexcept
+{
+    try {
+        return std::random_device{}();
+    } catch (...) {
+        // No random source: the clock and where the stack lies differ per run.
+        int here = 0;
+        return static_cast<unsigned>(
+            std::chrono::steady_clock::now().time_since_epoch().count() ^
+            static_cast<long long>(reinterpret_cast<std::uintptr_t>(&here)));
+    }
+}
+
+// A temporary name in `folder` of fixed, short length, so that it fits
+// wherever the target's name fits: ".zf" + 8 hex digits + ".tmp".
+fs::path TempName(const fs::path& folder)
+{
+    static std::mt19937 rng(Seed());
+    char name[24];
+    std::snprintf(name, sizeof name, ".zf%08x.tmp", static_cast<unsigned>(rng()));
+    return folder / name;
+}
+
+fs::path FolderOf(const fs::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// Opens under `h` a new hidden file of a temporary name beside `target`,
+// remembered for removal on an interruption in the same step as it is
+// created.
+OpenFile& CreateTemp(const fs::path& target, Handle h)
+{
+    const fs::path folder = target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path temp = TempName(folder);
+        HoldInterrupts hold;
+        OpenFile* f;
+        try {
+            f = &Open(temp, h, Mode::BinaryWrite, os::kWriteOnly | os::kCreate | os::kExclusive);
+        } catch (const Error& e) {
+            if (e.Number() != errFileAlreadyExists)
+                throw;
+            continue;
+        }
+        SetPendingTemp(temp);
+        f->temp = temp;
+        f->path = target;
+        return *f;
+    }
+    Raise(errFileAlreadyExists);
+}
+
+// Gives the unnamed file of `f` a temporary name beside `target`: linking
+// cannot replace, the rename that follows can.
+void NameUnnamed(OpenFile& f, const fs::path& target)
+{
+    const fs::path folder = target.parent_path();
+    for (int attempt = 0;; ++attempt) {
+        const fs::path temp = TempName(folder);
+        HoldInterrupts hold;
+        if (os::LinkUnnamed(f.fd, temp)) {
+            SetPendingTemp(temp);
+            f.temp = temp;
+            SeeNamed(temp);
+            return;
+        }
+        if (errno != EEXIST || attempt == 100)
+            RaiseErrno(errno, target);
+    }
+}
+
+} // namespace
+
+void OpenReplacement(const fs::path& target, Handle h, Handle model)
+{
+    if (Slot(h))
+        Raise(errFileAlreadyOpen);
+    const unsigned modelRights = os::RightsOf(Get(model).fd);
+    if (g_unnamedAllowed) {
+        auto f = std::make_unique<OpenFile>(); // before the file, which it then owns
+        const int fd = os::OpenUnnamed(FolderOf(target));
+        if (fd >= 0) {
+            f->fd = fd;
+            f->mode = Mode::BinaryWrite;
+            f->path = target;
+            f->unnamed = true;
+            f->modelRights = modelRights;
+            Slot(h) = std::move(f);
+            return;
+        }
+        if (fd != os::kNoUnnamedFiles)
+            RaiseErrno(errno, target);
+    }
+    OpenFile& f = CreateTemp(target, h);
+    f.modelRights = modelRights;
+    os::KeepSecurity(target, f.temp);
+}
+
+void CommitReplacement(Handle h, const fs::path& target)
+{
+    Writing(h);
+    // The number is free again whatever happens; a failure drops the file.
+    const Owned owned = Take(h);
+    OpenFile& f = *owned;
+    Drain(f);
+    f.io.reset();
+    // Before any name: no moment with more rights than the file will have.
+    if (os::GiveRights(f.fd, target, f.modelRights) != 0)
+        RaiseErrno(errno, target);
+    // The data first: a crash after the rename must not find it missing.
+    if (!os::SyncData(f.fd))
+        RaiseErrno(errno, target);
+    if (f.unnamed)
+        NameUnnamed(f, target);
+    if (os::CloseFd(std::exchange(f.fd, -1)) != 0 && errno != EINTR)
+        RaiseErrno(errno, target);
+    {
+        HoldInterrupts hold;
+        std::error_code ec;
+        if (!os::Rename(f.temp, target, ec)) {
+            // Systems differ in what they report for it.
+            if (ec == std::errc::filename_too_long || !NameFits(target))
+                throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
+            RaiseSystemError(ec, target);
+        }
+        ClearPendingTemp();
+        f.temp.clear();
+    }
+    SeeNamed(target);
+    // The new entry, so that the rename outlives a crash.
+    if (!os::SyncFolder(FolderOf(target)))
+        RaiseErrno(errno, target);
+}
+
+void WatchReplacementNames(void (*seen)(const fs::path& named)) noexcept
+{
+    g_namingSeen = seen;
+}
+
+void UseUnnamedFiles(bool allowed) noexcept
+{
+    g_unnamedAllowed = allowed;
+}
+
+} // namespace platform

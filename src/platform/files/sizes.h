@@ -1,0 +1,28 @@
+#pragma once
+
+// The sizes in which the file services read, write and hand out bytes: the
+// seams where a line or a line break may be cut, for the callers that
+// size their own pieces by them and for the tests that cross them.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Each open file's buffer: reads fill it from the system, writes go out
+// when it is full, each a hand-off to the file's io thread. Large enough
+// that a large file costs that thread a few hundred wake-ups, small enough
+// that the two buffers of source and target stay a few MiB.
+inline constexpr std::size_t kBufferSize = 512 * 1024;
+
+// A file with nothing buffered is read from this many bytes on by several
+// threads at once, a buffer at a time (ReadBytesInAnyOrder).
+inline constexpr std::int64_t kParallelFrom = 1024 * 1024;
+
+// The longest part that ReadLineView hands out.
+inline constexpr std::size_t kLineViewMax = 16 * 1024;
+
+// The largest room that WriteRoom gives.
+inline constexpr std::size_t kWriteRoomMax = 64 * 1024;
+
+} // namespace platform
