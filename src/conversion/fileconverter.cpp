@@ -3,6 +3,7 @@
 #include "conversion/linecounter.h"
 #include "conversion/lineencoder.h"
 #include "conversion/messages.h"
+#include "conversion/sizes.h"
 #include "platform/files/files.h"
 
 #include <cstring>
@@ -22,10 +23,6 @@ void Reached(Stage stage)
         g_stageHook(stage);
 }
 
-// Lines are read and encoded in pieces of this many characters, so that a
-// file without CR (one line, however large) needs no more memory than this.
-constexpr std::size_t kPiece = 4096;
-
 // Encodes `text` straight into the target's write buffer and writes it
 // from there.
 void Encode(platform::Handle target, AnsiText text)
@@ -43,12 +40,12 @@ void ConvertLine(platform::Handle source, platform::Handle target, std::string& 
     if (platform::AtEnd(source))
         return;
     AnsiText part;
-    bool ended = platform::ReadLineView(source, part, kPiece);
+    bool ended = platform::ReadLineView(source, part, kLinePiece);
     if (part.bytes.empty())
         return;
     while (!ended) {
         Encode(target, part);
-        ended = platform::ReadLineView(source, part, kPiece);
+        ended = platform::ReadLineView(source, part, kLinePiece);
     }
     const char* const bytes = part.bytes.data();
     const std::size_t n = part.bytes.size();

@@ -25,7 +25,7 @@ std::int64_t CountCR(const std::uint8_t* p, std::size_t n)
     while (i + 16 <= n) {
         // Byte lanes count up to 255 hits before they are summed.
         __m128i lanes = zero;
-        const std::size_t stop = std::min(n - (n - i) % 16, i + 255 * 16);
+        const std::size_t stop = std::min(n - (n - i) % 16, i + kCountLaneRun);
         for (; i < stop; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, cr));

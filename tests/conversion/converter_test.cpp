@@ -1,6 +1,7 @@
 #include "conversion/fileconverter.h"
 
 #include "conversion/linecounter.h"
+#include "conversion/sizes.h"
 #include "conversion/targetname.h"
 #include "hostileinput.h"
 #include "platform/files/files.h"
@@ -177,7 +178,9 @@ TEST_P(LongLine, ComesOutWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongLine,
-                         testing::Values(4095, 4096, 4097, 8192, 3 * 1024 * 1024 + 5));
+                         testing::Values(modToUTF8::kLinePiece - 1, modToUTF8::kLinePiece,
+                                         modToUTF8::kLinePiece + 1, 2 * modToUTF8::kLinePiece,
+                                         3 * 1024 * 1024 + 5));
 
 // --- Hostile and unusual input ------------------------------------------
 
@@ -191,10 +194,12 @@ TEST_P(Hostile, SourceBytesIntoTargetBytes)
 INSTANTIATE_TEST_SUITE_P(Table, Hostile, testing::ValuesIn(hostileinput::Contents()),
                          [](const auto& info) { return info.param.name; });
 
-// Offsets where the reading or counting of a source changes pieces. A line
-// break split across one of them must still count and end its line once.
-constexpr std::size_t kLinePiece = 4096;        // the converter reads lines in such pieces
-constexpr std::size_t kFileBuffer = 256 * 1024; // the file services' buffer per open file
+// Offsets where the reading or counting of a source changes pieces (the
+// converter's line pieces, the file services' buffer of an open file, the
+// count's chunks and its switch of method). A line break split across one
+// of them must still count and end its line once.
+using modToUTF8::kLinePiece;
+constexpr std::size_t kFileBuffer = platform::kBufferSize;
 
 enum class Layout { LongLine, ShortLines, AtEnd };
 
@@ -328,8 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Bytes, TargetSize,
 
 // A run of CRs makes a chunk of the counter all hits; any CR it missed
 // would cut the lines after it off. The count adds up its 16 byte lanes
-// after at most 255 blocks of 16 bytes, before a lane could overflow.
-constexpr std::size_t kCountLaneRun = 255 * 16;
+// after at most kCountLaneRun bytes, before a lane could overflow.
+using modToUTF8::kCountLaneRun;
 
 class CrRun : public Converter, public testing::WithParamInterface<std::size_t> {};
 

@@ -38,6 +38,7 @@
 #include "harness.h"
 
 #include "conversion/linecounter.h"
+#include "conversion/sizes.h"
 #include "platform/files/error.h"
 #include "platform/files/files.h"
 
@@ -53,16 +54,14 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The places where the code cuts a source; those not exported are repeated
-// here with where they come from.
-// fileconverter.cpp, kPiece: a line is encoded this many bytes at a time.
-constexpr std::size_t kPiece = 4096;
-// files.cpp, kBufferSize: the read buffer, refilled from the file.
-constexpr std::size_t kBufferSize = 256 * 1024;
-// files.cpp, kParallelFrom: files this long are counted by several threads.
-constexpr std::size_t kParallelFrom = 4 * kBufferSize;
-// utf8check.cpp, kBlock: the UTF-8 check reads the source in such blocks.
-constexpr std::size_t kUtf8Block = 64 * 1024;
+// The places where the code cuts a source: a line is encoded kLinePiece
+// bytes at a time; the read buffer of kBufferSize is refilled from the
+// file; files of kParallelFrom bytes are counted by several threads; the
+// UTF-8 check reads the source in blocks of kUtf8Block.
+constexpr std::size_t kPiece = modToUTF8::kLinePiece;
+constexpr auto kParallelFrom = static_cast<std::size_t>(platform::kParallelFrom);
+using modToUTF8::kUtf8Block;
+using platform::kBufferSize;
 
 static_assert(modToUTF8::kCountChunk == kPiece);
 static_assert(platform::kWriteRoomMax == kUtf8Block);

@@ -38,8 +38,8 @@ namespace {
 
 using testfiles::PrintTo;
 
-// The read buffer of the file services; lines that cross it are tested.
-constexpr std::size_t kBuffer = 256 * 1024;
+// The buffer of the file services; lines and writes that cross it are tested.
+using platform::kBufferSize;
 
 class Files : public testing::Test {
 protected:
@@ -282,10 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
 {
     // The CR is the buffer's last byte, its LF the first of the next fill.
-    std::string bytes(kBuffer - 1, 'a');
+    std::string bytes(kBufferSize - 1, 'a');
     bytes += "\r\nb";
     const auto h = OpenText(bytes);
-    EXPECT_EQ(ReadWholeLine(h).size(), kBuffer - 1);
+    EXPECT_EQ(ReadWholeLine(h).size(), kBufferSize - 1);
     EXPECT_EQ(ReadWholeLine(h), u"b");
     EXPECT_TRUE(platform::AtEnd(h));
 
@@ -295,7 +295,7 @@ TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
     std::size_t length = 0;
     while (!platform::ReadLineView(v, part, 4096))
         length += part.bytes.size();
-    EXPECT_EQ(length + part.bytes.size(), kBuffer - 1);
+    EXPECT_EQ(length + part.bytes.size(), kBufferSize - 1);
     EXPECT_TRUE(platform::ReadLineView(v, part, 4096));
     EXPECT_EQ(part.bytes, "b");
     EXPECT_TRUE(platform::AtEnd(v));
@@ -361,9 +361,9 @@ TEST_F(Files, LineViewsAcrossBufferFillsSplitAsCopiesDo)
 {
     std::minstd_rand rng(7);
     std::string bytes;
-    while (bytes.size() < 3 * kBuffer) {
+    while (bytes.size() < 3 * kBufferSize) {
         // Every tenth line puts its break right at a fill's end.
-        const std::size_t next = (bytes.size() / kBuffer + 1) * kBuffer;
+        const std::size_t next = (bytes.size() / kBufferSize + 1) * kBufferSize;
         std::size_t n = rng() % 9000;
         if (rng() % 10 == 0 && next - bytes.size() < 9000)
             n = next - bytes.size() - 1 + rng() % 3 - 1;
@@ -408,7 +408,7 @@ TEST_F(Files, ALineViewIsAtMostTheLongestPart)
 TEST_F(Files, ByteViewsGiveTheNextBytesInPiecesUpToTheEnd)
 {
     std::string bytes;
-    for (std::size_t i = 0; i < 2 * kBuffer + 77; ++i)
+    for (std::size_t i = 0; i < 2 * kBufferSize + 77; ++i)
         bytes += static_cast<char>(i * 7);
     const auto h = OpenText(bytes);
     std::string seen;
@@ -470,12 +470,13 @@ TEST_P(ReadsInAnyOrder, EachByteOfTheRangeOnceThenTheNext)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadsInAnyOrder,
-    testing::Values(AnyOrderCase{"Small", 5000, 0, 5000},
-                    AnyOrderCase{"LargeWhole", 9 * kBuffer + 3, 0, 9 * kBuffer + 3},
-                    AnyOrderCase{"LargeBeyondTheEnd", 9 * kBuffer + 3, 0, 20 * kBuffer},
-                    AnyOrderCase{"LargeUpToAMiddleByte", 9 * kBuffer + 3, 0, 6 * kBuffer + 1},
-                    AnyOrderCase{"LargeAfterBufferedBytes", 9 * kBuffer + 3, 10, 6 * kBuffer},
-                    AnyOrderCase{"LargeFromAnOddPlace", 9 * kBuffer + 3, kBuffer + 1, 7 * kBuffer}),
+    testing::Values(
+        AnyOrderCase{"Small", 5000, 0, 5000},
+        AnyOrderCase{"LargeWhole", 9 * kBufferSize + 3, 0, 9 * kBufferSize + 3},
+        AnyOrderCase{"LargeBeyondTheEnd", 9 * kBufferSize + 3, 0, 20 * kBufferSize},
+        AnyOrderCase{"LargeUpToAMiddleByte", 9 * kBufferSize + 3, 0, 6 * kBufferSize + 1},
+        AnyOrderCase{"LargeAfterBufferedBytes", 9 * kBufferSize + 3, 10, 6 * kBufferSize},
+        AnyOrderCase{"LargeFromAnOddPlace", 9 * kBufferSize + 3, kBufferSize + 1, 7 * kBufferSize}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Large files are read a buffer ahead; the end is still where the system
@@ -485,16 +486,16 @@ TEST_F(Files, BytesAddedAfterTheEndWasMetAreReadOn)
 #ifdef _WIN32
     GTEST_SKIP() << "Windows' C runtime keeps answering the end once it met it";
 #endif
-    const std::string bytes(2 * kBuffer, 'a');
+    const std::string bytes(2 * kBufferSize, 'a');
     WriteFile(dir / "waechst", bytes);
     platform::OpenBinaryRead(dir / "waechst", 1);
     std::size_t seen = 0;
-    for (auto v = platform::ReadBytesView(1, kBuffer); !v.empty();
-         v = platform::ReadBytesView(1, kBuffer))
+    for (auto v = platform::ReadBytesView(1, kBufferSize); !v.empty();
+         v = platform::ReadBytesView(1, kBufferSize))
         seen += v.size();
     EXPECT_EQ(seen, bytes.size());
     std::ofstream(dir / "waechst", std::ios::binary | std::ios::app) << "xyz";
-    const auto v = platform::ReadBytesView(1, kBuffer);
+    const auto v = platform::ReadBytesView(1, kBufferSize);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.data()), v.size()), "xyz");
 }
 
@@ -524,7 +525,7 @@ TEST_F(Files, ReadTextDecodesTheNextBytesAndStopsAtTheEnd)
 TEST_F(Files, WritesExactlyTheBytesSmallWritesAndLargeOnes)
 {
     platform::OpenReplacement(dir / "neu", 1, Model());
-    const std::vector<std::uint8_t> big(kBuffer * 2 + 3, 0xC3);
+    const std::vector<std::uint8_t> big(kBufferSize * 2 + 3, 0xC3);
     platform::WriteBytes(1, std::vector<std::uint8_t>{0x00, 0x0A});
     EXPECT_EQ(platform::LengthOf(1), 2);
     platform::WriteBytes(1, big);
@@ -561,9 +562,9 @@ TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
 {
     platform::OpenReplacement(dir / "neu", 1, Model());
     std::string expected;
-    for (int i = 0; expected.size() < 12 * kBuffer; ++i) {
+    for (int i = 0; expected.size() < 12 * kBufferSize; ++i) {
         if (i % 500 == 499) {
-            const std::vector<std::uint8_t> big(kBuffer + static_cast<std::size_t>(i % 7),
+            const std::vector<std::uint8_t> big(kBufferSize + static_cast<std::size_t>(i % 7),
                                                 static_cast<std::uint8_t>('A' + i % 26));
             platform::WriteBytes(1, big);
             expected.append(big.begin(), big.end());
@@ -589,7 +590,7 @@ TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
 // limit on threads binds root only once it has given up being root.
 TEST_F(Files, WithoutThreadsToBeHadTheBytesAreTheSame)
 {
-    std::string bytes(6 * kBuffer + 5, '\0');
+    std::string bytes(6 * kBufferSize + 5, '\0');
     std::mt19937 random(3);
     for (auto& b : bytes)
         b = static_cast<char>(random());
@@ -612,8 +613,8 @@ TEST_F(Files, WithoutThreadsToBeHadTheBytesAreTheSame)
             return false;
         platform::OpenBinaryRead(dir / "quelle", 1);
         platform::OpenReplacement(dir / "ziel", 2, 1);
-        for (auto v = platform::ReadBytesView(1, kBuffer); !v.empty();
-             v = platform::ReadBytesView(1, kBuffer))
+        for (auto v = platform::ReadBytesView(1, kBufferSize); !v.empty();
+             v = platform::ReadBytesView(1, kBufferSize))
             platform::WriteBytes(2, v);
         platform::CommitReplacement(2, dir / "ziel");
         platform::CloseAll();
