@@ -386,7 +386,7 @@ TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
             ConvertToUTF8(source);
             ADD_FAILURE() << "a target name of " << target.size() << " bytes was written";
         } catch (const platform::Error& e) {
-            EXPECT_EQ(e.Number(), 52);
+            EXPECT_EQ(e.Number(), platform::errBadFileNameOrNumber);
             EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
         }
         EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "nothing is written";
@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, NameLength,
 
 TEST_F(Converter, MissingSourceFailsAndWritesNothing)
 {
-    EXPECT_EQ(Failing(), 53);
+    EXPECT_EQ(Failing(), platform::errFileNotFound);
     EXPECT_EQ(Listing(dir.path()), "");
 }
 
@@ -413,7 +413,7 @@ TEST_F(Converter, MissingTargetFolderFails)
 {
     WriteFile(source, "a");
     strTargetFile = dir / "fehlt" / "kunden-utf8.csv";
-    EXPECT_EQ(Failing(), 76);
+    EXPECT_EQ(Failing(), platform::errPathNotFound);
     EXPECT_EQ(Listing(dir.path()), "kunden.csv\n");
 }
 
@@ -421,7 +421,7 @@ TEST_F(Converter, SourceThatIsAFolderFails)
 {
     source = dir / "ordner.csv";
     fs::create_directory(source);
-    EXPECT_EQ(Failing(), 75);
+    EXPECT_EQ(Failing(), platform::errPathFileAccess);
     EXPECT_FALSE(fs::exists(strTargetFile));
 }
 
@@ -438,7 +438,7 @@ TEST_P(TargetIsTheSource, IsRefusedAndTheSourceKeepsItsBytes)
     GetParam().make(source, strTargetFile);
     if (IsSkipped())
         return;
-    EXPECT_EQ(Failing(), 75);
+    EXPECT_EQ(Failing(), platform::errPathFileAccess);
     EXPECT_EQ(ReadFile(source), "M\xFCller\r\n\r\nK\xF6ln");
 }
 
@@ -491,7 +491,7 @@ TEST_F(Converter, FullDiskLeavesNoPartialTarget)
         FileSizeLimit limit(512 * 1024);
         number = Failing();
     }
-    EXPECT_EQ(number, 61);
+    EXPECT_EQ(number, platform::errDiskFull);
     EXPECT_EQ(Listing(dir.path()), "andere.csv\nkunden.csv\n");
 }
 #endif

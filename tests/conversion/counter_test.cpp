@@ -123,7 +123,7 @@ TEST(CountLines, PassesAFailureOnAndClosesItsOwnFile)
         CountLines(dir / "fehlt.csv", modToUTF8::CountChunked);
         FAIL() << "no failure";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.Number(), 53);
+        EXPECT_EQ(e.Number(), platform::errFileNotFound);
     }
     EXPECT_EQ(platform::OpenHandleCount(), 0);
 }

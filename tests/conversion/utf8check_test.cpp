@@ -128,8 +128,8 @@ TEST_P(UnreadableSource, ThrowsItsNumberAndLeavesOtherFilesOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableSource,
-                         testing::Values(FailureCase{"fehlt.csv", 53},
-                                         FailureCase{"ordner.csv", 75}),
+                         testing::Values(FailureCase{"fehlt.csv", platform::errFileNotFound},
+                                         FailureCase{"ordner.csv", platform::errPathFileAccess}),
                          [](const auto& info) { return testfiles::RowName(info.param.name); });
 
 TEST(Utf8Check, LeavesOtherFilesOpen)

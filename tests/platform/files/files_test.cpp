@@ -116,11 +116,14 @@ TEST_F(Files, RefusesHandlesThatAreTakenOrOutOfRange)
 {
     WriteFile(dir / "a", "x");
     platform::OpenTextInput(dir / "a", 1);
-    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 1); }), 55);
-    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 0); }), 52);
-    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 256); }), 52);
-    EXPECT_EQ(ErrorOf([&] { platform::Close(7); }), 52);
-    EXPECT_EQ(ErrorOf([&] { platform::AtEnd(7); }), 52);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 1); }),
+              platform::errFileAlreadyOpen);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 0); }),
+              platform::errBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 256); }),
+              platform::errBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { platform::Close(7); }), platform::errBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { platform::AtEnd(7); }), platform::errBadFileNameOrNumber);
 }
 
 TEST_F(Files, RunsOutOfNumbersAfter255OpenFiles)
@@ -128,7 +131,7 @@ TEST_F(Files, RunsOutOfNumbersAfter255OpenFiles)
     WriteFile(dir / "a", "x");
     for (int i = 0; i < platform::kMaxHandle; ++i)
         platform::OpenBinaryRead(dir / "a", platform::NextFreeHandle());
-    EXPECT_EQ(ErrorOf([] { platform::NextFreeHandle(); }), 67);
+    EXPECT_EQ(ErrorOf([] { platform::NextFreeHandle(); }), platform::errTooManyFiles);
 }
 
 TEST_F(Files, CloseAllClosesEveryOpenFileAndDropsAnUncommittedReplacement)
@@ -165,11 +168,12 @@ TEST_P(OpenFails, WithTheClassicNumber)
     EXPECT_EQ(platform::OpenHandleCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenFails,
-                         testing::Values(OpenFailure{"MissingFile", "nichts.csv", 53},
-                                         OpenFailure{"MissingFolder", "fehlt/nichts.csv", 76},
-                                         OpenFailure{"Folder", "folder", 75}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenFails,
+    testing::Values(OpenFailure{"MissingFile", "nichts.csv", platform::errFileNotFound},
+                    OpenFailure{"MissingFolder", "fehlt/nichts.csv", platform::errPathNotFound},
+                    OpenFailure{"Folder", "folder", platform::errPathFileAccess}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
 // Only regular files are read; a FIFO without a writer would block the open
@@ -191,7 +195,7 @@ TEST_P(NotARegularFile, IsRefusedWithoutWaiting)
             text ? platform::OpenTextInput(p, 1) : platform::OpenBinaryRead(p, 1);
             ADD_FAILURE() << "opened";
         } catch (const platform::Error& e) {
-            EXPECT_EQ(e.Number(), 75);
+            EXPECT_EQ(e.Number(), platform::errPathFileAccess);
             EXPECT_EQ(e.Description(), GetParam().text);
         }
     }
@@ -227,7 +231,8 @@ TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
     WriteFile(dir / "geheim", "x");
     fs::permissions(dir / "geheim", fs::perms::none);
     const testfiles::Unprivileged asUser; // root would read it all the same
-    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "geheim", 1); }), 70);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "geheim", 1); }),
+              platform::errPermissionDenied);
 }
 #endif
 
@@ -643,7 +648,7 @@ TEST_F(Files, LengthsOfOpenAndNamedFiles)
     platform::OpenBinaryRead(dir / "a", 1);
     EXPECT_EQ(platform::LengthOf(1), 5000);
     EXPECT_EQ(platform::FileLength(dir / "a"), 5000);
-    EXPECT_EQ(ErrorOf([&] { platform::FileLength(dir / "b"); }), 53);
+    EXPECT_EQ(ErrorOf([&] { platform::FileLength(dir / "b"); }), platform::errFileNotFound);
 }
 
 // Where the system has no unnamed files: a new hidden file beside the
@@ -786,7 +791,7 @@ TEST_P(Replacement, TooLongATargetNameIsSaidSo)
         platform::CommitReplacement(1, target);
         ADD_FAILURE() << "committed";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.Number(), 52);
+        EXPECT_EQ(e.Number(), platform::errBadFileNameOrNumber);
         EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
     }
     EXPECT_EQ(Others(""), std::vector<std::string>{});
@@ -976,7 +981,7 @@ TEST_F(Files, ChangeDirEntersAFolderOrFails)
     platform::ChangeDir(dir / "sub");
     EXPECT_TRUE(fs::equivalent(fs::current_path(), dir / "sub"));
     fs::current_path(before);
-    EXPECT_EQ(ErrorOf([&] { platform::ChangeDir(dir / "fehlt"); }), 76);
+    EXPECT_EQ(ErrorOf([&] { platform::ChangeDir(dir / "fehlt"); }), platform::errPathNotFound);
     EXPECT_EQ(fs::current_path(), before);
 }
 
@@ -1000,26 +1005,33 @@ TEST_P(MapsSystemErrors, OntoTheClassicNumbers)
 
 #ifdef _WIN32
 // The system's own errors there are Win32 codes.
-INSTANTIATE_TEST_SUITE_P(Table, MapsSystemErrors,
-                         testing::Values(Mapping{"FileNotFound", ERROR_FILE_NOT_FOUND, 53},
-                                         Mapping{"PathNotFound", ERROR_PATH_NOT_FOUND, 76},
-                                         Mapping{"Access", ERROR_ACCESS_DENIED, 70},
-                                         Mapping{"Sharing", ERROR_SHARING_VIOLATION, 70},
-                                         Mapping{"DiskFull", ERROR_DISK_FULL, 61},
-                                         Mapping{"NotReady", ERROR_NOT_READY, 68},
-                                         Mapping{"InvalidName", ERROR_INVALID_NAME, 52},
-                                         Mapping{"TooManyOpen", ERROR_TOO_MANY_OPEN_FILES, 67},
-                                         Mapping{"ReadFault", ERROR_READ_FAULT, 57}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, MapsSystemErrors,
+    testing::Values(Mapping{"FileNotFound", ERROR_FILE_NOT_FOUND, platform::errFileNotFound},
+                    Mapping{"PathNotFound", ERROR_PATH_NOT_FOUND, platform::errPathNotFound},
+                    Mapping{"Access", ERROR_ACCESS_DENIED, platform::errPermissionDenied},
+                    Mapping{"Sharing", ERROR_SHARING_VIOLATION, platform::errPermissionDenied},
+                    Mapping{"DiskFull", ERROR_DISK_FULL, platform::errDiskFull},
+                    Mapping{"NotReady", ERROR_NOT_READY, platform::errDeviceUnavailable},
+                    Mapping{"InvalidName", ERROR_INVALID_NAME, platform::errBadFileNameOrNumber},
+                    Mapping{"TooManyOpen", ERROR_TOO_MANY_OPEN_FILES, platform::errTooManyFiles},
+                    Mapping{"ReadFault", ERROR_READ_FAULT, platform::errDeviceIO}),
+    [](const auto& info) { return std::string(info.param.name); });
 #else
 INSTANTIATE_TEST_SUITE_P(
     Table, MapsSystemErrors,
-    testing::Values(Mapping{"NoEntry", ENOENT, 53}, Mapping{"NotADirectory", ENOTDIR, 76},
-                    Mapping{"Access", EACCES, 70}, Mapping{"ReadOnlyFs", EROFS, 70},
-                    Mapping{"NoSpace", ENOSPC, 61}, Mapping{"TooBig", EFBIG, 61},
-                    Mapping{"Io", EIO, 57}, Mapping{"NoDevice", ENXIO, 68},
-                    Mapping{"NoMedium", ENOMEDIUM, 68}, Mapping{"TooManyOpen", EMFILE, 67},
-                    Mapping{"Busy", EBUSY, 75}, Mapping{"PipeClosed", EPIPE, 57}),
+    testing::Values(Mapping{"NoEntry", ENOENT, platform::errFileNotFound},
+                    Mapping{"NotADirectory", ENOTDIR, platform::errPathNotFound},
+                    Mapping{"Access", EACCES, platform::errPermissionDenied},
+                    Mapping{"ReadOnlyFs", EROFS, platform::errPermissionDenied},
+                    Mapping{"NoSpace", ENOSPC, platform::errDiskFull},
+                    Mapping{"TooBig", EFBIG, platform::errDiskFull},
+                    Mapping{"Io", EIO, platform::errDeviceIO},
+                    Mapping{"NoDevice", ENXIO, platform::errDeviceUnavailable},
+                    Mapping{"NoMedium", ENOMEDIUM, platform::errDeviceUnavailable},
+                    Mapping{"TooManyOpen", EMFILE, platform::errTooManyFiles},
+                    Mapping{"Busy", EBUSY, platform::errPathFileAccess},
+                    Mapping{"PipeClosed", EPIPE, platform::errDeviceIO}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 
@@ -1054,35 +1066,42 @@ TEST_P(WordsSystemErrors, WithATextThatFitsTheCause)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WordsSystemErrors,
-    testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, WordsSystemErrors,
+                         testing::Values(
 #ifdef _WIN32
-        Worded{"FileTooLarge",
-               {ERROR_FILE_TOO_LARGE, std::system_category()},
-               61,
-               "Die Datei ist zu gro\xC3\x9F."},
-        Worded{"BrokenPipe",
-               {ERROR_BROKEN_PIPE, std::system_category()},
-               57,
-               "Die lesende Seite der Pipe ist geschlossen."},
-        Worded{
-            "DiskFull", {ERROR_DISK_FULL, std::system_category()}, 61, "Datentr\xC3\xA4ger voll"},
+                             Worded{"FileTooLarge",
+                                    {ERROR_FILE_TOO_LARGE, std::system_category()},
+                                    platform::errDiskFull,
+                                    "Die Datei ist zu gro\xC3\x9F."},
+                             Worded{"BrokenPipe",
+                                    {ERROR_BROKEN_PIPE, std::system_category()},
+                                    platform::errDeviceIO,
+                                    "Die lesende Seite der Pipe ist geschlossen."},
+                             Worded{"DiskFull",
+                                    {ERROR_DISK_FULL, std::system_category()},
+                                    platform::errDiskFull,
+                                    "Datentr\xC3\xA4ger voll"},
 #endif
-        Worded{
-            "FileTooLarge", {EFBIG, std::generic_category()}, 61, "Die Datei ist zu gro\xC3\x9F."},
-        Worded{"PipeClosed",
-               {EPIPE, std::generic_category()},
-               57,
-               "Die lesende Seite der Pipe ist geschlossen."},
-        Worded{"NameTooLong",
-               {ENAMETOOLONG, std::generic_category()},
-               52,
-               "Der Pfad oder ein Name darin ist zu lang."},
-        Worded{"NoSpace", {ENOSPC, std::generic_category()}, 61, "Datentr\xC3\xA4ger voll"}),
-    [](const auto& info) {
-        return std::string(info.param.name) +
-               (info.param.ec.category() == std::generic_category() ? "Errno" : "Win32");
-    });
+                             Worded{"FileTooLarge",
+                                    {EFBIG, std::generic_category()},
+                                    platform::errDiskFull,
+                                    "Die Datei ist zu gro\xC3\x9F."},
+                             Worded{"PipeClosed",
+                                    {EPIPE, std::generic_category()},
+                                    platform::errDeviceIO,
+                                    "Die lesende Seite der Pipe ist geschlossen."},
+                             Worded{"NameTooLong",
+                                    {ENAMETOOLONG, std::generic_category()},
+                                    platform::errBadFileNameOrNumber,
+                                    "Der Pfad oder ein Name darin ist zu lang."},
+                             Worded{"NoSpace",
+                                    {ENOSPC, std::generic_category()},
+                                    platform::errDiskFull,
+                                    "Datentr\xC3\xA4ger voll"}),
+                         [](const auto& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.ec.category() == std::generic_category() ? "Errno"
+                                                                                         : "Win32");
+                         });
 
 } // namespace
