@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #ifndef _WIN32
@@ -367,39 +368,40 @@ TEST_P(HostileName, ConvertsBesideItself)
 INSTANTIATE_TEST_SUITE_P(Table, HostileName, testing::ValuesIn(hostileinput::Names()),
                          [](const auto& info) { return info.param.name; });
 
-class NameLength : public Converter, public testing::WithParamInterface<std::size_t> {};
-
-TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
+// Every name length from ".csv" alone up to the longest name the folder
+// takes; targets are 5 bytes longer, so the longest names fail.
+TEST_F(Converter, ConvertsUpToTheLongestTargetName)
 {
     const std::size_t max = hostileinput::NameMax(dir.path());
-    if (GetParam() > max)
-        GTEST_SKIP() << "the file system takes names of " << max << " bytes at most";
-    const std::string name = hostileinput::NameOfLength(GetParam());
-    const std::string target = *modToUTF8::TargetFileName<char>(name);
-    source = dir / name;
-    strTargetFile = dir / target;
-    WriteFile(source, "a\r\n\r\n\xE4");
-    if (testfiles::NameUnits(target) <= max && target.size() > max && testfiles::UnderWine())
-        GTEST_SKIP() << "Windows takes this name, Wine's host file system does not";
-    if (testfiles::NameUnits(target) > max) {
-        try {
+    for (std::size_t length = 4; length <= std::min(max, hostileinput::kNameMax); ++length) {
+        SCOPED_TRACE(testing::Message()
+                     << "a name of " << length << " bytes, the folder takes " << max);
+        const std::string name = hostileinput::NameOfLength(length);
+        const std::string target = *modToUTF8::TargetFileName<char>(name);
+        if (testfiles::NameUnits(target) <= max && target.size() > max && testfiles::UnderWine())
+            continue; // Windows takes this name, Wine's host file system does not
+        source = dir / name;
+        strTargetFile = dir / target;
+        WriteFile(source, "a\r\n\r\n\xE4");
+        if (testfiles::NameUnits(target) > max) {
+            try {
+                ConvertToUTF8(source);
+                ADD_FAILURE() << "a target name of " << target.size() << " bytes was written";
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.Number(), platform::errBadFileNameOrNumber);
+                EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
+            }
+            EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "nothing is written";
+        } else {
             ConvertToUTF8(source);
-            ADD_FAILURE() << "a target name of " << target.size() << " bytes was written";
-        } catch (const platform::Error& e) {
-            EXPECT_EQ(e.Number(), platform::errBadFileNameOrNumber);
-            EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
+            EXPECT_EQ(ReadFile(strTargetFile), "a\r\n\xC3\xA4\r\n");
+            EXPECT_EQ(Listing(dir.path()), ListingOf({name, target}));
         }
-        EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "nothing is written";
-        return;
+        std::error_code ec; // a name too long cannot even be removed
+        fs::remove(source, ec);
+        fs::remove(strTargetFile, ec);
     }
-    ConvertToUTF8(source);
-    EXPECT_EQ(ReadFile(strTargetFile), "a\r\n\xC3\xA4\r\n");
-    EXPECT_EQ(Listing(dir.path()), ListingOf({name, target}));
 }
-
-// From ".csv" alone up to the longest name; targets are 5 bytes longer.
-INSTANTIATE_TEST_SUITE_P(Bytes, NameLength,
-                         testing::Range<std::size_t>(4, hostileinput::kNameMax + 1));
 
 // --- Failures ------------------------------------------------------------
 
