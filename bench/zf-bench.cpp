@@ -6,6 +6,7 @@
 
 #include "conversion/fileconverter.h"
 #include "conversion/lineencoder.h"
+#include "conversion/sizes.h"
 #include "conversion/utf8check.h"
 #include "conversion/utf8encode.h"
 #include "platform/files/codepage.h"
@@ -132,7 +133,7 @@ const LineFile& TheAsciiFile()
     return file;
 }
 
-// Reads the whole file in pieces of 4096 characters, as the converter does.
+// Reads the whole file in pieces of kLineBlock characters.
 template <class Text> void ReadLines(benchmark::State& state)
 {
     const LineFile& file = TheLineFile();
@@ -141,7 +142,7 @@ template <class Text> void ReadLines(benchmark::State& state)
         const platform::Handle h = platform::NextFreeHandle();
         platform::OpenTextInput(file.Path(), h);
         while (!platform::AtEnd(h)) {
-            platform::ReadLinePart(h, part, 4096);
+            platform::ReadLinePart(h, part, modToUTF8::kLineBlock);
             benchmark::DoNotOptimize(part.data());
         }
         platform::Close(h);
@@ -150,12 +151,12 @@ template <class Text> void ReadLines(benchmark::State& state)
 }
 
 // The pieces the converter hands to the encoder: each line with its CR LF,
-// at most 4,096 characters at a time.
+// at most kLineBlock characters at a time.
 std::vector<std::string_view> Pieces(std::string_view text)
 {
     std::vector<std::string_view> pieces;
     while (!text.empty()) {
-        std::size_t n = std::min<std::size_t>(text.find('\r'), 4096);
+        std::size_t n = std::min<std::size_t>(text.find('\r'), modToUTF8::kLineBlock);
         n = std::min(n == text.find('\r') ? n + 2 : n, text.size());
         pieces.push_back(text.substr(0, n));
         text.remove_prefix(n);
@@ -168,12 +169,12 @@ std::vector<std::string_view> Pieces(std::string_view text)
 void EncodeSample(benchmark::State& state, modToUTF8::AnsiEncoder encode, std::string sample)
 {
     const auto pieces = Pieces(sample);
-    std::vector<std::uint8_t> buffer(256 * 1024);
+    std::vector<std::uint8_t> buffer(platform::kBufferSize);
     for (auto _ : state) {
         std::uint8_t* out = buffer.data();
         for (const auto piece : pieces) {
             if (static_cast<std::size_t>(buffer.data() + buffer.size() - out) <
-                modToUTF8::EncodeRoom(4098))
+                modToUTF8::EncodeRoom(modToUTF8::kLineBlock + 2))
                 out = buffer.data();
             out = encode(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), out);
         }

@@ -3,6 +3,7 @@
 #include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
 #include "conversion/messages.h"
+#include "conversion/sizes.h"
 #include "platform/files/files.h"
 
 #include <string>

@@ -5,16 +5,13 @@
 // line comes out as StringToUTF8 gives it with CR LF appended; empty lines
 // give nothing. A line ends at CR or CR LF; a lone LF is a character.
 
+#include "conversion/sizes.h"
 #include "conversion/utf8encode.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace modToUTF8 {
-
-// The converter hands the source on in blocks of at most this many bytes,
-// so that their target bytes fit the write room of the file services.
-inline constexpr std::size_t kLineBlock = 16 * 1024;
 
 // Room that EncodeLines needs for `n` source bytes, and Finish after them.
 constexpr std::size_t LinesRoom(std::size_t n)

@@ -28,7 +28,7 @@ LineBreaks CountBreaks(const std::uint8_t* p, std::size_t n)
         // Byte lanes count up to 255 hits before they are summed.
         __m128i crLanes = zero;
         __m128i lfLanes = zero;
-        const std::size_t stop = std::min(n - (n - i) % 16, i + 255 * 16);
+        const std::size_t stop = std::min(n - (n - i) % 16, i + kCountLaneRun);
         for (; i < stop; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             crLanes = _mm_sub_epi8(crLanes, _mm_cmpeq_epi8(v, cr));

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "conversion/sizes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
 namespace modToUTF8 {
 
-// The chunked scan reads the file in pieces of this many bytes.
-inline constexpr std::size_t kCountChunk = 4096;
 // The automatic method splits files shorter than this many bytes.
 inline constexpr std::int64_t kSplitBelow = 1024 * 1024;
 

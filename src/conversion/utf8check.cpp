@@ -1,5 +1,6 @@
 #include "conversion/utf8check.h"
 
+#include "conversion/sizes.h"
 #include "platform/files/files.h"
 
 #include <bit>
@@ -13,8 +14,6 @@
 namespace modToUTF8 {
 
 namespace {
-
-constexpr std::size_t kBlock = 64 * 1024;
 
 // Where a scan of one block stopped: after `valid` bytes of complete,
 // well-formed sequences. With `bad` the next byte proves the text is not
@@ -94,7 +93,7 @@ Stop Scan(const std::uint8_t* p, std::size_t n, bool& multiByte)
 
 bool ScanFile(platform::Handle h)
 {
-    std::vector<std::uint8_t> buffer(kBlock);
+    std::vector<std::uint8_t> buffer(kUtf8Block);
     std::size_t carried = 0; // the start of a sequence the last block cut off
     bool multiByte = false;
     for (bool first = true;; first = false) {

@@ -1,7 +1,10 @@
+// The encoder's front: the table of the ANSI code page, the kernels this
+// processor and code page can run, and the calls that go to the chosen one.
+
 #include "conversion/utf8encode.h"
 
-#include "conversion/utf8encode_routines.h"
 #include "conversion/cpu.h"
+#include "conversion/utf8encode_kernels.h"
 
 #include <atomic>
 #include <cstring>
@@ -21,7 +24,7 @@ AnsiTables MakeTables()
     for (std::size_t b = 0; b < 256; ++b) {
         std::uint8_t bytes[4 + kEncodeSlack] = {};
         const char16_t* c = &cp[b];
-        const auto n = static_cast<std::uint8_t>(EncodeU16Plain(c, c + 1, bytes) - bytes);
+        const auto n = static_cast<std::uint8_t>(plain::EncodeU16(c, c + 1, bytes) - bytes);
         std::memcpy(t.utf8[b], bytes, 3);
         t.utf8[b][3] = n;
         if ((b < 0x80 || b >= 0xA0) && cp[b] != b)
@@ -37,51 +40,12 @@ AnsiTables MakeTables()
     return t;
 }
 
-inline std::uint8_t* Put(const AnsiTables& t, std::uint8_t byte, std::uint8_t* out) noexcept
-{
-    const auto& e = t.utf8[byte];
-    std::memcpy(out, e, 4); // the length lands beyond, in the slack
-    return out + e[3];
-}
-
 } // namespace
 
 const AnsiTables& Tables() noexcept
 {
     static const AnsiTables tables = MakeTables();
     return tables;
-}
-
-std::uint8_t* EncodeAnsiPlain(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept
-{
-    const AnsiTables& t = Tables();
-    const std::uint8_t* const end = in + n;
-    while (end - in >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in, 8);
-        if ((word & 0x8080808080808080u) == 0) { // eight ASCII bytes stay as they are
-            std::memcpy(out, &word, 8);
-            in += 8;
-            out += 8;
-            continue;
-        }
-        for (const std::uint8_t* stop = in + 8; in < stop; ++in)
-            out = Put(t, *in, out);
-    }
-    for (; in < end; ++in)
-        out = Put(t, *in, out);
-    return out;
-}
-
-std::uint8_t* EncodeU16Plain(const char16_t* p, const char16_t* end, std::uint8_t* out) noexcept
-{
-    while (p < end) {
-        if (*p < 0x80)
-            *out++ = static_cast<std::uint8_t>(*p++);
-        else
-            out = PutNonAscii(p, end, out);
-    }
-    return out;
 }
 
 } // namespace encode
@@ -97,16 +61,16 @@ struct Choice {
 
 Choice Choose()
 {
-    Choice c{{{"plain", encode::EncodeAnsiPlain}}, encode::EncodeU16Plain};
+    Choice c{{{"plain", encode::plain::EncodeAnsi}}, encode::plain::EncodeU16};
     [[maybe_unused]] const bool latin1 = encode::Tables().latin1;
 #if defined(ZF_ENCODE_X86)
-    c.ansi.push_back({"sse2", encode::EncodeAnsiSse2});
-    c.u16 = encode::EncodeU16Sse2;
+    c.ansi.push_back({"sse2", encode::sse2::EncodeAnsi});
+    c.u16 = encode::sse2::EncodeU16;
     if (latin1 && HasAvx2())
         c.ansi.push_back({"avx2", encode::avx2::EncodeAnsi});
 #elif defined(ZF_ENCODE_NEON)
     if (latin1)
-        c.ansi.push_back({"neon", encode::EncodeAnsiNeon});
+        c.ansi.push_back({"neon", encode::neon::EncodeAnsi});
 #endif
     return c;
 }

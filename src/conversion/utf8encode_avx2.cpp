@@ -1,4 +1,4 @@
-// The AVX2 routine, built with AVX2 enabled and run only where the processor
+// The AVX2 kernel, built with AVX2 enabled and run only where the processor
 // has it. Text with few high bytes (lines of names and addresses) goes from
 // high byte to high byte: the ASCII run before each is copied whole from the
 // input and the byte's form put from the table. Where high bytes are dense,
@@ -6,14 +6,15 @@
 // to pairs (C2/C3 and the byte, or the ASCII byte alone) that shuffles pack;
 // a few bytes in 80-9F cut the pairs, and a block full of them is done in
 // halves of sixteen: their forms are looked up in registers, every byte is
-// spread to a slot of three and the slots are packed.
-// Only the code's own plain arrays and helpers are used here, nothing the
-// linker could share with other files (see AnsiTables): a check on the
-// object's symbols holds it to that (tests/conversion/isa_symbols.cmake).
+// spread to a slot of three and the slots are packed. Fewer bytes than a
+// block go to the plain kernel.
+// Nothing here is for the linker to share with other files: what is not in
+// this file's namespace has internal linkage (see utf8encode_shared.h), and
+// a check on the object's symbols holds it to that
+// (tests/conversion/isa_symbols.cmake).
 
-#include "conversion/utf8encode_routines.h"
-
-#include <cstring>
+#include "conversion/utf8encode_kernels.h"
+#include "conversion/utf8encode_shared.h"
 
 #include <immintrin.h>
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -47,51 +48,6 @@ inline int LowZeros(std::uint64_t v) noexcept
     return __builtin_ctzll(v);
 #endif
 }
-
-struct alignas(16) Shuffle {
-    std::uint8_t index[16];
-};
-
-struct Masks {
-    Shuffle pairs[256]; // by the high bytes of eight: keep each first, a second where high
-    std::uint8_t pairsLength[256];
-    // By the lengths of four forms, less one, as a number to base 3 (the
-    // first lowest): keep each first byte, a second and a third where long.
-    Shuffle slots[81];
-    std::uint8_t slotsLength[81];
-    Shuffle tail[17]; // tail[k]: the last k of sixteen bytes to the front, zeros behind
-};
-
-constexpr Masks MakeMasks()
-{
-    Masks m{};
-    for (unsigned high = 0; high < 256; ++high) {
-        unsigned n = 0;
-        for (unsigned i = 0; i < 8; ++i) {
-            m.pairs[high].index[n++] = static_cast<std::uint8_t>(2 * i);
-            if ((high >> i) & 1)
-                m.pairs[high].index[n++] = static_cast<std::uint8_t>(2 * i + 1);
-        }
-        m.pairsLength[high] = static_cast<std::uint8_t>(n);
-        for (; n < 16; ++n)
-            m.pairs[high].index[n] = 0x80;
-    }
-    for (unsigned lengths = 0; lengths < 81; ++lengths) {
-        unsigned n = 0;
-        for (unsigned i = 0, rest = lengths; i < 4; ++i, rest /= 3)
-            for (unsigned k = 0; k <= rest % 3; ++k)
-                m.slots[lengths].index[n++] = static_cast<std::uint8_t>(4 * i + k);
-        m.slotsLength[lengths] = static_cast<std::uint8_t>(n);
-        for (; n < 16; ++n)
-            m.slots[lengths].index[n] = 0x80;
-    }
-    for (unsigned k = 0; k <= 16; ++k)
-        for (unsigned i = 0; i < 16; ++i)
-            m.tail[k].index[i] = i < k ? static_cast<std::uint8_t>(16 - k + i) : 0x80;
-    return m;
-}
-
-constexpr Masks kMasks = MakeMasks();
 
 inline __m128i Load(const void* p) noexcept
 {
@@ -227,33 +183,6 @@ inline std::uint8_t* Halves(const AnsiTables& t, __m256i v, unsigned high,
     return Block(t, _mm256_extracti128_si256(v, 1), high >> 16, out);
 }
 
-// The last `end - p` (< 32) bytes, zeros behind them; reads nothing
-// outside [begin, end).
-inline __m256i TailBlock(const std::uint8_t* begin, const std::uint8_t* p,
-                         const std::uint8_t* end) noexcept
-{
-    const auto left = static_cast<std::size_t>(end - p);
-    if (end - begin < 16) {
-        alignas(32) std::uint8_t bytes[32] = {};
-        std::memcpy(bytes, p, left);
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-    }
-    // Without a branch: the front from p (or the last sixteen, shifted
-    // down), the back from the last sixteen (or zeros).
-    const __m128i last = Load(end - 16);
-    const std::size_t front = left < 16 ? left : 16;
-    const std::size_t back = left > 16 ? left - 16 : 0;
-    const __m128i lo = _mm_shuffle_epi8(Load(end - 16 - back), Load(kMasks.tail[front].index));
-    const __m128i hi = _mm_shuffle_epi8(last, Load(kMasks.tail[back].index));
-    return _mm256_set_m128i(hi, lo);
-}
-
-inline std::uint8_t* Put(const AnsiTables& t, std::uint8_t byte, std::uint8_t* out) noexcept
-{
-    std::memcpy(out, t.utf8[byte], 4); // the length lands beyond, in the slack
-    return out + t.utf8[byte][3];
-}
-
 // Sliding windows of shuffle indices for moving a block down by s bytes:
 // low + s takes the bytes from s on of a lane, high + s those of the next.
 constexpr auto kWindows = [] {
@@ -278,22 +207,21 @@ inline __m256i Down(__m256i v, __m256i upper, unsigned s) noexcept
                            _mm256_shuffle_epi8(upper, window(kWindows.high + s)));
 }
 
-// Encodes the first `avail` (<= 32) bytes of the block `v` at `p`; zeros
-// follow a block of fewer.
-inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v, unsigned avail,
+// Encodes the block of thirty-two bytes `v` at `p`.
+inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
                           std::uint8_t* out) noexcept
 {
     const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
     if (high == 0) {
         Store32(out, v);
-        return out + avail;
+        return out + 32;
     }
     StorePairs(v, high, out);
     unsigned c1 = C1(v);
     if (c1 == 0)
-        return out + PairsLength(high, avail);
+        return out + PairsLength(high, 32);
     if (Ones(c1) > kFewC1)
-        return Halves(t, v, high, out) - (32 - avail); // the zeros taken back
+        return Halves(t, v, high, out);
     // The pairs are right up to the first byte in 80-9F; that byte comes
     // from the table, and the bytes behind it are moved down and paired anew.
     const __m256i upper = _mm256_permute2x128_si256(v, v, 0x81);
@@ -309,20 +237,17 @@ inline std::uint8_t* Step(const AnsiTables& t, const std::uint8_t* p, __m256i v,
         c1 &= c1 - 1;
         StorePairs(Down(v, upper, from), highFrom(from), out);
         if (c1 == 0)
-            return out + PairsLength(highFrom(from), avail - from);
+            return out + PairsLength(highFrom(from), 32 - from);
     }
 }
 
-// The bytes from `p` to `end` in blocks.
-[[gnu::noinline]] std::uint8_t* Blocks(const AnsiTables& t, const std::uint8_t* begin,
-                                       const std::uint8_t* p, const std::uint8_t* end,
-                                       std::uint8_t* out) noexcept
+// The bytes from `p` to `end` in blocks, the rest through the plain kernel.
+[[gnu::noinline]] std::uint8_t* Blocks(const AnsiTables& t, const std::uint8_t* p,
+                                       const std::uint8_t* end, std::uint8_t* out) noexcept
 {
     for (; end - p >= 32; p += 32)
-        out = Step(t, p, Load32(p), 32, out);
-    if (p == end)
-        return out;
-    return Step(t, p, TailBlock(begin, p, end), static_cast<unsigned>(end - p), out);
+        out = Step(t, p, Load32(p), out);
+    return plain::EncodeAnsi(p, static_cast<std::size_t>(end - p), out);
 }
 
 // The top bits of the sixty-four bytes a, b.
@@ -399,8 +324,10 @@ std::uint8_t* EncodeAnsi(const std::uint8_t* p, std::size_t n, std::uint8_t* out
 {
     const AnsiTables& t = Tables();
     const std::uint8_t* const end = p + n;
+    if (n < 32) // not one whole block
+        return plain::EncodeAnsi(p, n, out);
     if (n < 64)
-        return Blocks(t, p, p, end, out);
+        return Blocks(t, p, end, out);
     const __m256i last0 = Load32(end - 64), last1 = Load32(end - 32);
     const std::uint64_t lastHigh = HighOf(last0, last1);
     if (n <= 128) { // a short line of ASCII alone: four stores
@@ -436,7 +363,7 @@ std::uint8_t* EncodeAnsi(const std::uint8_t* p, std::size_t n, std::uint8_t* out
             m1 = 0;
         }
         if (Ones(m0) + Ones(m1) > kDense) [[unlikely]]
-            return Blocks(t, p, c, end, Run(src, run, c, out));
+            return Blocks(t, c, end, Run(src, run, c, out));
         out = Walk(t, src, c, m0, m1, run, out);
         if (left <= 128)
             return Run(src, run, end, out);

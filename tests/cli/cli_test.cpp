@@ -256,37 +256,71 @@ TEST_F(Cli, LeadingDashNamesAFileThroughItsFolderToo)
     EXPECT_EQ(ReadFile(dir / "-kunden-utf8.csv"), "a\r\n");
 }
 
-class NameLength : public Cli, public testing::WithParamInterface<std::size_t> {};
-
-TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
+// Every name length from ".csv" alone up to the longest name the folder
+// takes; targets are 5 bytes longer, so the longest names fail. The names
+// go to the converter many in a run, those whose target fits apart from
+// those whose target is too long.
+TEST_F(Cli, ConvertsUpToTheLongestTargetName)
 {
     const std::size_t max = hostileinput::NameMax(dir.path());
-    if (GetParam() > max)
-        GTEST_SKIP() << "the file system takes names of " << max << " bytes at most";
-    const std::string name = hostileinput::NameOfLength(GetParam());
-    const std::string target = name.substr(0, name.size() - 4) + "-utf8.csv";
-    WriteFile(dir / name, "a\r\n\r\n\xE4");
-    const Outcome r = Convert(Quoted(name));
-    if (testfiles::NameUnits(target) <= max && target.size() > max && testfiles::UnderWine())
-        GTEST_SKIP() << "Windows takes this name, Wine's host file system does not";
-    if (testfiles::NameUnits(target) > max) {
+    const auto trace = [max](const std::string& name) {
+        return testing::Message() << "a name of " << name.size() << " bytes, the folder takes "
+                                  << max;
+    };
+    const auto targetOf = [](const std::string& name) {
+        return name.substr(0, name.size() - 4) + "-utf8.csv";
+    };
+    std::vector<std::string> fit, tooLong, all;
+    for (std::size_t length = 4; length <= std::min(max, hostileinput::kNameMax); ++length) {
+        const std::string name = hostileinput::NameOfLength(length);
+        const std::string target = targetOf(name);
+        if (testfiles::NameUnits(target) <= max && target.size() > max && testfiles::UnderWine())
+            continue; // Windows takes this name, Wine's host file system does not
+        WriteFile(dir / name, "a\r\n\r\n\xE4");
+        (testfiles::NameUnits(target) > max ? tooLong : fit).push_back(name);
+        all.push_back(name);
+    }
+    // Runs of a few thousand bytes of names: a Windows command line takes 32,767 characters.
+    const auto inRuns = [&](const std::vector<std::string>& names, auto check) {
+        for (std::size_t i = 0; i < names.size();) {
+            std::string args;
+            const std::size_t first = i;
+            for (; i < names.size() && args.size() < 8000; ++i)
+                args += " " + Quoted(names[i]);
+            check(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                           names.begin() + static_cast<std::ptrdiff_t>(i)),
+                  Convert(args));
+        }
+    };
+    inRuns(fit, [&](const std::vector<std::string>& names, const Outcome& r) {
+        SCOPED_TRACE(trace(names.front()) << ", up to " << names.back().size() << " bytes");
+        std::string printed;
+        for (const auto& name : names)
+            printed += Printed(targetOf(name));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, printed);
+    });
+    inRuns(tooLong, [&](const std::vector<std::string>& names, const Outcome& r) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("konnte nicht umgewandelt werden. Fehler 52: Der Name der "
-                             "Zieldatei ist zu lang.\n"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "nothing is written";
-        return;
+        for (const auto& name : names) {
+            SCOPED_TRACE(trace(name));
+            EXPECT_NE(r.err.find("Die Datei " + name +
+                                 " konnte nicht umgewandelt werden. Fehler 52: Der "
+                                 "Name der Zieldatei ist zu lang." +
+                                 kEol),
+                      std::string::npos)
+                << r.err;
+        }
+    });
+    std::vector<std::string> listed = all;
+    for (const auto& name : fit) {
+        SCOPED_TRACE(trace(name));
+        EXPECT_EQ(ReadFile(dir / targetOf(name)), "a\r\n\xC3\xA4\r\n");
+        listed.push_back(targetOf(name));
     }
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, Printed(target));
-    EXPECT_EQ(ReadFile(dir / target), "a\r\n\xC3\xA4\r\n");
-    EXPECT_EQ(Listing(dir.path()), ListingOf({name, target}));
+    EXPECT_EQ(Listing(dir.path()), ListingOf(listed)) << "nothing is written for a name too long";
 }
-
-// From ".csv" alone up to the longest name; targets are 5 bytes longer.
-INSTANTIATE_TEST_SUITE_P(Bytes, NameLength,
-                         testing::Range<std::size_t>(4, hostileinput::kNameMax + 1));
 
 } // namespace

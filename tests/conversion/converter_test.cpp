@@ -2,6 +2,7 @@
 
 #include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
+#include "conversion/sizes.h"
 #include "conversion/targetname.h"
 #include "hostileinput.h"
 #include "platform/files/files.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #ifndef _WIN32
@@ -178,7 +180,9 @@ TEST_P(LongLine, ComesOutWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongLine,
-                         testing::Values(4095, 4096, 4097, 8192, 3 * 1024 * 1024 + 5));
+                         testing::Values(modToUTF8::kLineBlock - 1, modToUTF8::kLineBlock,
+                                         modToUTF8::kLineBlock + 1, 2 * modToUTF8::kLineBlock,
+                                         3 * 1024 * 1024 + 5));
 
 // --- Hostile and unusual input ------------------------------------------
 
@@ -192,10 +196,12 @@ TEST_P(Hostile, SourceBytesIntoTargetBytes)
 INSTANTIATE_TEST_SUITE_P(Table, Hostile, testing::ValuesIn(hostileinput::Contents()),
                          [](const auto& info) { return info.param.name; });
 
-// Offsets where the reading or counting of a source changes pieces. A line
-// break split across one of them must still count and end its line once.
-constexpr std::size_t kLinePiece = modToUTF8::kLineBlock;  // the converter reads such blocks
-constexpr std::size_t kFileBuffer = platform::kBufferSize; // each open file's buffer
+// Offsets where the reading or counting of a source changes pieces (the
+// converter's line blocks, the file services' buffer of an open file, the
+// count's chunks and its switch of method). A line break split across one
+// of them must still count and end its line once.
+constexpr std::size_t kLineBlock = modToUTF8::kLineBlock;
+constexpr std::size_t kFileBuffer = platform::kBufferSize;
 
 enum class Layout { LongLine, ShortLines, AtEnd };
 
@@ -217,9 +223,9 @@ std::vector<BoundaryCase> BoundaryCases()
 {
     // Boundaries of the same value are one case, named after all of them.
     const std::pair<const char*, std::size_t> all[] = {
-        {"LinePiece", kLinePiece},
+        {"LineBlock", kLineBlock},
         {"CountChunk", modToUTF8::kCountChunk},
-        {"SecondLinePiece", 2 * kLinePiece},
+        {"SecondLineBlock", 2 * kLineBlock},
         {"FileBuffer", kFileBuffer},
         {"SecondFileBuffer", 2 * kFileBuffer},
         {"CountSwitch", static_cast<std::size_t>(modToUTF8::kSplitBelow)},
@@ -329,8 +335,8 @@ INSTANTIATE_TEST_SUITE_P(Bytes, TargetSize,
 
 // A run of CRs makes a chunk of the counter all hits; any CR it missed
 // would cut the lines after it off. The count adds up its 16 byte lanes
-// after at most 255 blocks of 16 bytes, before a lane could overflow.
-constexpr std::size_t kCountLaneRun = 255 * 16;
+// after at most kCountLaneRun bytes, before a lane could overflow.
+using modToUTF8::kCountLaneRun;
 
 class CrRun : public Converter, public testing::WithParamInterface<std::size_t> {};
 
@@ -363,45 +369,46 @@ TEST_P(HostileName, ConvertsBesideItself)
 INSTANTIATE_TEST_SUITE_P(Table, HostileName, testing::ValuesIn(hostileinput::Names()),
                          [](const auto& info) { return info.param.name; });
 
-class NameLength : public Converter, public testing::WithParamInterface<std::size_t> {};
-
-TEST_P(NameLength, ConvertsUpToTheLongestTargetName)
+// Every name length from ".csv" alone up to the longest name the folder
+// takes; targets are 5 bytes longer, so the longest names fail.
+TEST_F(Converter, ConvertsUpToTheLongestTargetName)
 {
     const std::size_t max = hostileinput::NameMax(dir.path());
-    if (GetParam() > max)
-        GTEST_SKIP() << "the file system takes names of " << max << " bytes at most";
-    const std::string name = hostileinput::NameOfLength(GetParam());
-    const std::string target = *modToUTF8::TargetFileName<char>(name);
-    source = dir / name;
-    strTargetFile = dir / target;
-    WriteFile(source, "a\r\n\r\n\xE4");
-    if (testfiles::NameUnits(target) <= max && target.size() > max && testfiles::UnderWine())
-        GTEST_SKIP() << "Windows takes this name, Wine's host file system does not";
-    if (testfiles::NameUnits(target) > max) {
-        try {
+    for (std::size_t length = 4; length <= std::min(max, hostileinput::kNameMax); ++length) {
+        SCOPED_TRACE(testing::Message()
+                     << "a name of " << length << " bytes, the folder takes " << max);
+        const std::string name = hostileinput::NameOfLength(length);
+        const std::string target = *modToUTF8::TargetFileName<char>(name);
+        if (testfiles::NameUnits(target) <= max && target.size() > max && testfiles::UnderWine())
+            continue; // Windows takes this name, Wine's host file system does not
+        source = dir / name;
+        strTargetFile = dir / target;
+        WriteFile(source, "a\r\n\r\n\xE4");
+        if (testfiles::NameUnits(target) > max) {
+            try {
+                ConvertToUTF8(source);
+                ADD_FAILURE() << "a target name of " << target.size() << " bytes was written";
+            } catch (const platform::Error& e) {
+                EXPECT_EQ(e.Number(), platform::errBadFileNameOrNumber);
+                EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
+            }
+            EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "nothing is written";
+        } else {
             ConvertToUTF8(source);
-            ADD_FAILURE() << "a target name of " << target.size() << " bytes was written";
-        } catch (const platform::Error& e) {
-            EXPECT_EQ(e.Number(), 52);
-            EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
+            EXPECT_EQ(ReadFile(strTargetFile), "a\r\n\xC3\xA4\r\n");
+            EXPECT_EQ(Listing(dir.path()), ListingOf({name, target}));
         }
-        EXPECT_EQ(Listing(dir.path()), ListingOf({name})) << "nothing is written";
-        return;
+        std::error_code ec; // a name too long cannot even be removed
+        fs::remove(source, ec);
+        fs::remove(strTargetFile, ec);
     }
-    ConvertToUTF8(source);
-    EXPECT_EQ(ReadFile(strTargetFile), "a\r\n\xC3\xA4\r\n");
-    EXPECT_EQ(Listing(dir.path()), ListingOf({name, target}));
 }
-
-// From ".csv" alone up to the longest name; targets are 5 bytes longer.
-INSTANTIATE_TEST_SUITE_P(Bytes, NameLength,
-                         testing::Range<std::size_t>(4, hostileinput::kNameMax + 1));
 
 // --- Failures ------------------------------------------------------------
 
 TEST_F(Converter, MissingSourceFailsAndWritesNothing)
 {
-    EXPECT_EQ(Failing(), 53);
+    EXPECT_EQ(Failing(), platform::errFileNotFound);
     EXPECT_EQ(Listing(dir.path()), "");
 }
 
@@ -409,7 +416,7 @@ TEST_F(Converter, MissingTargetFolderFails)
 {
     WriteFile(source, "a");
     strTargetFile = dir / "fehlt" / "kunden-utf8.csv";
-    EXPECT_EQ(Failing(), 76);
+    EXPECT_EQ(Failing(), platform::errPathNotFound);
     EXPECT_EQ(Listing(dir.path()), "kunden.csv\n");
 }
 
@@ -417,7 +424,7 @@ TEST_F(Converter, SourceThatIsAFolderFails)
 {
     source = dir / "ordner.csv";
     fs::create_directory(source);
-    EXPECT_EQ(Failing(), 75);
+    EXPECT_EQ(Failing(), platform::errPathFileAccess);
     EXPECT_FALSE(fs::exists(strTargetFile));
 }
 
@@ -434,7 +441,7 @@ TEST_P(TargetIsTheSource, IsRefusedAndTheSourceKeepsItsBytes)
     GetParam().make(source, strTargetFile);
     if (IsSkipped())
         return;
-    EXPECT_EQ(Failing(), 75);
+    EXPECT_EQ(Failing(), platform::errPathFileAccess);
     EXPECT_EQ(ReadFile(source), "M\xFCller\r\n\r\nK\xF6ln");
 }
 
@@ -487,7 +494,7 @@ TEST_F(Converter, FullDiskLeavesNoPartialTarget)
         FileSizeLimit limit(512 * 1024);
         number = Failing();
     }
-    EXPECT_EQ(number, 61);
+    EXPECT_EQ(number, platform::errDiskFull);
     EXPECT_EQ(Listing(dir.path()), "andere.csv\nkunden.csv\n");
 }
 #endif

@@ -8,6 +8,7 @@
 #include <vector>
 
 using modToUTF8::CountLines;
+using modToUTF8::kCountChunk;
 using testfiles::FromHex;
 using testfiles::TempDir;
 using testfiles::WriteFile;
@@ -52,8 +53,8 @@ std::string WithCrAt(std::size_t size, std::vector<std::size_t> crs, char fill =
     return s;
 }
 
-// A large file read in pieces of a buffer, several at once: CRs on both
-// sides of every seam and at both ends, 2 + 2 * 20 of them.
+// A large file read in pieces of the file services' buffer, several at
+// once: CRs on both sides of every seam and at both ends, 2 + 2 * 20 of them.
 constexpr std::size_t kPiece = platform::kBufferSize;
 std::vector<std::size_t> AtEverySeam()
 {
@@ -73,11 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"CrOnlyLineEnds", FromHex("61 0D 62 0D"), 0, 0, 2, 0},     // a CR b CR
         CountCase{"LfOnlyLineEnds", FromHex("61 0A 62 0A"), 0, 0, 0, 2},     // a LF b LF
         CountCase{"NoBreak", "abc", 0, 0, 0, 0},
-        // 4,096 bytes are one last piece; 4,097 are a chunk and one byte.
-        CountCase{"Exactly4096", WithCrAt(4096, {0, 4095}), 0, 0, 2, 0},
-        CountCase{"Exactly4097", WithCrAt(4097, {4095, 4096}), 0, 0, 2, 0},
-        // CR as byte 4,096 and LF as byte 4,097: one pair across two chunks.
-        CountCase{"CrLfAcrossChunks", WithCrAt(4097, {4095}).replace(4096, 1, "\n"), 1, 1, 1, 1},
+        // A chunk's bytes are one last piece; one more byte makes a chunk and a byte.
+        CountCase{"ExactlyAChunk", WithCrAt(kCountChunk, {0, kCountChunk - 1}), 0, 0, 2, 0},
+        CountCase{"AChunkAndAByte", WithCrAt(kCountChunk + 1, {kCountChunk - 1, kCountChunk}), 0, 0,
+                  2, 0},
+        // CR as a chunk's last byte and LF as the next: one pair across two chunks.
+        CountCase{"CrLfAcrossChunks",
+                  WithCrAt(kCountChunk + 1, {kCountChunk - 1}).replace(kCountChunk, 1, "\n"), 1, 1,
+                  1, 1},
         CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1, 1},
         CountCase{"LargeWithCrsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam()), 42, 0, 42,
                   0},
@@ -128,7 +132,7 @@ TEST(CountLines, PassesAFailureOnAndClosesItsOwnFile)
         CountLines(dir / "fehlt.csv", modToUTF8::CountChunked);
         FAIL() << "no failure";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.Number(), 53);
+        EXPECT_EQ(e.Number(), platform::errFileNotFound);
     }
     EXPECT_EQ(platform::OpenHandleCount(), 0);
 }

@@ -92,7 +92,8 @@ const FaultCase kFaults[] = {
          WriteFile(t.folder / "fuellung", std::string(400 * 1024, 'f'));
          return {};
      },
-     61, "Datenträger voll", [](Faults& t) { fs::remove(t.folder / "fuellung"); }},
+     platform::errDiskFull, "Datenträger voll",
+     [](Faults& t) { fs::remove(t.folder / "fuellung"); }},
     {"ReadOnlyFolder",
      [](Faults& t) -> std::optional<std::string> {
          std::string why;
@@ -100,7 +101,7 @@ const FaultCase kFaults[] = {
              return why;
          return {};
      },
-     70, "Zugriff verweigert", [](Faults& t) { t.mount.Undo(); }},
+     platform::errPermissionDenied, "Zugriff verweigert", [](Faults& t) { t.mount.Undo(); }},
     {"FolderWithoutWritePermission",
      [](Faults& t) -> std::optional<std::string> {
          fs::permissions(t.folder, fs::perms::owner_all | fs::perms::group_read |
@@ -108,7 +109,8 @@ const FaultCase kFaults[] = {
                                        fs::perms::others_exec);
          return {};
      },
-     70, "Zugriff verweigert", [](Faults& t) { fs::permissions(t.folder, fs::perms::all); }, true},
+     platform::errPermissionDenied, "Zugriff verweigert",
+     [](Faults& t) { fs::permissions(t.folder, fs::perms::all); }, true},
     {"TargetIsAFolder",
      [](Faults& t) -> std::optional<std::string> {
          fs::remove(t.target);
@@ -116,7 +118,7 @@ const FaultCase kFaults[] = {
          WriteFile(t.target / "drin.csv", "bleibt");
          return {};
      },
-     75, "Unter dem Namen der Zieldatei gibt es bereits einen Ordner.",
+     platform::errPathFileAccess, "Unter dem Namen der Zieldatei gibt es bereits einen Ordner.",
      [](Faults& t) { fs::remove_all(t.target); }},
     {"SourceIsAFolder",
      [](Faults& t) -> std::optional<std::string> {
@@ -124,7 +126,7 @@ const FaultCase kFaults[] = {
          fs::create_directory(t.source);
          return {};
      },
-     75, "Das ist ein Ordner, keine Datei.",
+     platform::errPathFileAccess, "Das ist ein Ordner, keine Datei.",
      [](Faults& t) {
          fs::remove(t.source);
          WriteFile(t.source, hostileinput::Repeat(kLine, kLines));
@@ -136,7 +138,7 @@ const FaultCase kFaults[] = {
              return std::string("mkfifo failed");
          return {};
      },
-     75, "Das ist eine benannte Pipe (FIFO), keine gewöhnliche Datei.",
+     platform::errPathFileAccess, "Das ist eine benannte Pipe (FIFO), keine gewöhnliche Datei.",
      [](Faults& t) {
          fs::remove(t.source);
          WriteFile(t.source, hostileinput::Repeat(kLine, kLines));
@@ -147,7 +149,7 @@ const FaultCase kFaults[] = {
          fs::create_symlink("/dev/null", t.source);
          return {};
      },
-     75, "Das ist ein Gerät, keine gewöhnliche Datei.",
+     platform::errPathFileAccess, "Das ist ein Gerät, keine gewöhnliche Datei.",
      [](Faults& t) {
          fs::remove(t.source);
          WriteFile(t.source, hostileinput::Repeat(kLine, kLines));
@@ -158,7 +160,7 @@ const FaultCase kFaults[] = {
          fs::create_symlink("fehlt.csv", t.source);
          return {};
      },
-     53, "Datei nicht gefunden",
+     platform::errFileNotFound, "Datei nicht gefunden",
      [](Faults& t) {
          fs::remove(t.source);
          fs::create_symlink("woanders.csv", t.source);
@@ -168,7 +170,7 @@ const FaultCase kFaults[] = {
          fs::permissions(t.source, fs::perms::none);
          return {};
      },
-     70, "Zugriff verweigert",
+     platform::errPermissionDenied, "Zugriff verweigert",
      [](Faults& t) { fs::permissions(t.source, fs::perms::owner_read | fs::perms::others_read); },
      true},
     {"SourceDeleted",
@@ -176,7 +178,7 @@ const FaultCase kFaults[] = {
          fs::remove(t.source);
          return {};
      },
-     53, "Datei nicht gefunden",
+     platform::errFileNotFound, "Datei nicht gefunden",
      [](Faults& t) { WriteFile(t.source, hostileinput::Repeat(kLine, kLines)); }},
 };
 

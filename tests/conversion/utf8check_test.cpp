@@ -1,5 +1,6 @@
 #include "conversion/utf8check.h"
 
+#include "conversion/sizes.h"
 #include "platform/files/files.h"
 #include "testfiles.h"
 
@@ -45,8 +46,8 @@ std::string Ascii(std::size_t n)
 }
 
 // The file is read in blocks; these offsets put a sequence across the
-// boundaries of common block sizes.
-constexpr std::size_t k4K = 4096, k64K = 65536;
+// boundaries of a page and of the check's block.
+constexpr std::size_t k4K = 4096, kBlock = modToUTF8::kUtf8Block;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Verdict,
@@ -72,18 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
         // ANSI whose first high bytes read as UTF-8 (Ã¤ is C3 A4, ä); its ü
         // (FC) comes only after the first blocks.
         VerdictCase{"AnsiLookalikeEarlyUmlautLate",
-                    FromHex("C3 A4 20") + Ascii(3 * k64K) + FromHex("4D FC 6C 6C 65 72"), false},
+                    FromHex("C3 A4 20") + Ascii(3 * kBlock) + FromHex("4D FC 6C 6C 65 72"), false},
         // Its ü first, the lookalike Ã¤ late in the file.
         VerdictCase{"AnsiUmlautEarlyLookalikeLate",
-                    FromHex("4D FC 6C 6C 65 72") + Ascii(3 * k64K) + FromHex("C3 A4"), false},
+                    FromHex("4D FC 6C 6C 65 72") + Ascii(3 * kBlock) + FromHex("C3 A4"), false},
         // Nothing but a well-formed sequence far behind plain ASCII counts,
         // so the whole file is read.
-        VerdictCase{"OnlySequenceLate", Ascii(5 * k64K + 7) + FromHex("C3 BC"), true},
-        VerdictCase{"SequenceAcross4K", Ascii(k4K - 1) + FromHex("E2 82 AC"), true},      // €
-        VerdictCase{"SequenceAcross64K", Ascii(k64K - 2) + FromHex("F0 9F 98 80"), true}, // 😀
+        VerdictCase{"OnlySequenceLate", Ascii(5 * kBlock + 7) + FromHex("C3 BC"), true},
+        VerdictCase{"SequenceAcross4K", Ascii(k4K - 1) + FromHex("E2 82 AC"), true}, // €
+        VerdictCase{"SequenceAcrossABlock", Ascii(kBlock - 2) + FromHex("F0 9F 98 80"), true}, // 😀
         VerdictCase{"SequenceCutAtTheEnd", FromHex("4D C3 BC 6C 6C 65 72 C3"), false},
         VerdictCase{"ThreeByteCutAtTheEnd", FromHex("C3 BC 20 E2 82"), false},
-        VerdictCase{"CutAtTheEndOfAFullBlock", FromHex("C3 BC") + Ascii(k64K - 3) + FromHex("E2"),
+        VerdictCase{"CutAtTheEndOfAFullBlock", FromHex("C3 BC") + Ascii(kBlock - 3) + FromHex("E2"),
                     false},
         VerdictCase{"CutBeforeMoreText", FromHex("C3 BC 20 E2 82 20"), false},
         VerdictCase{"LoneContinuationByte", FromHex("C3 BC 20 BC"), false},
@@ -127,8 +128,8 @@ TEST_P(UnreadableSource, ThrowsItsNumberAndLeavesOtherFilesOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableSource,
-                         testing::Values(FailureCase{"fehlt.csv", 53},
-                                         FailureCase{"ordner.csv", 75}),
+                         testing::Values(FailureCase{"fehlt.csv", platform::errFileNotFound},
+                                         FailureCase{"ordner.csv", platform::errPathFileAccess}),
                          [](const auto& info) { return testfiles::RowName(info.param.name); });
 
 TEST(Utf8Check, LeavesOtherFilesOpen)

@@ -39,6 +39,7 @@
 
 #include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
+#include "conversion/sizes.h"
 #include "platform/files/error.h"
 #include "platform/files/files.h"
 
@@ -54,17 +55,15 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The places where the code cuts a source; those not exported are repeated
-// here with where they come from.
-// linecounter.h, kCountChunk: the chunked scan's chunk.
+// The places where the code cuts a source: the count's chunks of
+// kCountChunk; the read buffer of kBufferSize, refilled from the file (the
+// next one read ahead), and the write buffer; files of kParallelFrom bytes
+// are counted by several threads, a buffer at a time; the UTF-8 check reads
+// the source in blocks of kUtf8Block.
 constexpr std::size_t kPiece = modToUTF8::kCountChunk;
-// sizes.h, kBufferSize: the read buffer, refilled from the file (the next
-// one read ahead), and the write buffer; kParallelFrom: files this long are
-// counted by several threads, a buffer at a time.
-constexpr std::size_t kBufferSize = platform::kBufferSize;
 constexpr auto kParallelFrom = static_cast<std::size_t>(platform::kParallelFrom);
-// utf8check.cpp, kBlock: the UTF-8 check reads the source in such blocks.
-constexpr std::size_t kUtf8Block = 64 * 1024;
+using modToUTF8::kUtf8Block;
+using platform::kBufferSize;
 
 static_assert(platform::kWriteRoomMax == kUtf8Block);
 // The converter's blocks of lines are cut where the longest line view is.

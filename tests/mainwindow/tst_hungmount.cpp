@@ -12,6 +12,7 @@
 #include "platform/chooser/drives.h"
 #include "platform/windowing/forms.h"
 #include "platform/windowing/msgboxrecorder.h"
+#include "testdrives.h"
 #include "testwindows.h"
 
 #include <QDir>
@@ -30,18 +31,13 @@ using namespace std::chrono_literals;
 using platform::DirListBox;
 using platform::DriveListBox;
 using platform::Forms;
+using testdrives::Touch;
 using testfiles::HungMount;
 
 namespace {
 
 // Far more than any step takes on folders that answer.
 constexpr auto kLimit = 5000ms;
-
-void Touch(const QString& path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 QStringList Items(const DriveListBox& list)
 {

@@ -37,16 +37,9 @@ using platform::Forms;
 using platform::MsgBoxRecorder;
 using testdrives::TestDrives;
 using testdrives::Texts;
+using testdrives::Touch;
 
 namespace {
-
-void Touch(const QString& path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Stra\xDF"
-               "e\r\n"); // "Straße" in Windows-1252
-}
 
 const QString kUnreachable = QStringLiteral(" ist nicht erreichbar");
 constexpr int kRetryCancelStop = platform::StyleRetryCancel + platform::StyleCritical; // 21
@@ -109,9 +102,7 @@ void TstMainform::init()
     top = QDir::cleanPath(dir.path());
     start = QDir::currentPath();
     drives = std::make_unique<TestDrives>();
-    drives->Add(top + "/C", "C: [System]");
-    drives->Add(top + "/D", "D: [Daten]");
-    drives->Add(top + "/E", "E:", false);
+    testdrives::AddDrivesCDE(*drives, top);
     QDir().mkpath(top + "/C/Kunden/Archiv");
     QDir().mkpath(top + "/D/Export");
     Touch(top + "/C/Kunden/kunden.csv");

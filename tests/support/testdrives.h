@@ -3,14 +3,17 @@
 // A drive table for tests of the file chooser: drives are folders of the test's own, and any of
 // them can be made unreachable and reachable again. It counts how often it is
 // read and tells of a change as the system's table does. Installs itself for
-// its lifetime.
+// its lifetime. With the drives and files the chooser's tests start from.
 
 #include "platform/chooser/drives.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <algorithm>
 #include <vector>
@@ -78,6 +81,25 @@ private:
     mutable bool changed_ = true;
     const platform::DriveTable* previous_;
 };
+
+// The drives of the chooser's tests, folders below `top`: "C: [System]",
+// "D: [Daten]" and "E:", which cannot be reached.
+inline void AddDrivesCDE(TestDrives& drives, const QString& top)
+{
+    drives.Add(top + "/C", "C: [System]");
+    drives.Add(top + "/D", "D: [Daten]");
+    drives.Add(top + "/E", "E:", false);
+}
+
+// A file at `path` (whose folder exists) holding one line to convert:
+// "Straße" and CR LF in Windows-1252.
+inline void Touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("Stra\xDF"
+                       "e\r\n") == 8);
+}
 
 // What a list of the chooser shows, top to bottom.
 inline QStringList Texts(const QListWidget& list)

@@ -29,14 +29,9 @@ using platform::DriveListBox;
 using platform::FileListBox;
 using testdrives::TestDrives;
 using testdrives::Texts;
+using testdrives::Touch;
 
 namespace {
-
-void Touch(const QString& path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 // The number of the platform::Error that `statement` throws, 0 for none.
 template <class F> int ErrorOf(F&& statement)
@@ -61,9 +56,7 @@ private slots:
         top = QDir::cleanPath(dir.path());
         start = QDir::currentPath();
         drives = std::make_unique<TestDrives>();
-        drives->Add(top + "/C", "C: [System]");
-        drives->Add(top + "/D", "D: [Daten]");
-        drives->Add(top + "/E", "E:", false);
+        testdrives::AddDrivesCDE(*drives, top);
         QDir().mkpath(top + "/C/Kunden/2024");
         QDir().mkpath(top + "/C/Kunden/Archiv");
         QVERIFY(QDir::setCurrent(top + "/C/Kunden"));

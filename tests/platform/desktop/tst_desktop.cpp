@@ -284,7 +284,8 @@ void TestDesktop::unhandledErrorIsReportedAndEndsTheProgram_data()
     QTest::addColumn<int>("number"); // 0: not a platform error
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("file not found") << 53 << "Laufzeitfehler '53':\n\nDatei nicht gefunden";
+    QTest::newRow("file not found")
+        << int(platform::errFileNotFound) << "Laufzeitfehler '53':\n\nDatei nicht gefunden";
     QTest::newRow("any other exception") << 0 << "Laufzeitfehler:\n\nkaputt";
 }
 

@@ -38,8 +38,8 @@ namespace {
 
 using testfiles::PrintTo;
 
-// The read buffer of the file services; lines that cross it are tested.
-constexpr std::size_t kBuffer = platform::kBufferSize;
+// The buffer of the file services; lines and writes that cross it are tested.
+using platform::kBufferSize;
 
 class Files : public testing::Test {
 protected:
@@ -116,11 +116,14 @@ TEST_F(Files, RefusesHandlesThatAreTakenOrOutOfRange)
 {
     WriteFile(dir / "a", "x");
     platform::OpenTextInput(dir / "a", 1);
-    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 1); }), 55);
-    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 0); }), 52);
-    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 256); }), 52);
-    EXPECT_EQ(ErrorOf([&] { platform::Close(7); }), 52);
-    EXPECT_EQ(ErrorOf([&] { platform::AtEnd(7); }), 52);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 1); }),
+              platform::errFileAlreadyOpen);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 0); }),
+              platform::errBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 256); }),
+              platform::errBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { platform::Close(7); }), platform::errBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { platform::AtEnd(7); }), platform::errBadFileNameOrNumber);
 }
 
 TEST_F(Files, RunsOutOfNumbersAfter255OpenFiles)
@@ -128,7 +131,7 @@ TEST_F(Files, RunsOutOfNumbersAfter255OpenFiles)
     WriteFile(dir / "a", "x");
     for (int i = 0; i < platform::kMaxHandle; ++i)
         platform::OpenBinaryRead(dir / "a", platform::NextFreeHandle());
-    EXPECT_EQ(ErrorOf([] { platform::NextFreeHandle(); }), 67);
+    EXPECT_EQ(ErrorOf([] { platform::NextFreeHandle(); }), platform::errTooManyFiles);
 }
 
 TEST_F(Files, CloseAllClosesEveryOpenFileAndDropsAnUncommittedReplacement)
@@ -165,11 +168,12 @@ TEST_P(OpenFails, WithTheClassicNumber)
     EXPECT_EQ(platform::OpenHandleCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenFails,
-                         testing::Values(OpenFailure{"MissingFile", "nichts.csv", 53},
-                                         OpenFailure{"MissingFolder", "fehlt/nichts.csv", 76},
-                                         OpenFailure{"Folder", "folder", 75}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenFails,
+    testing::Values(OpenFailure{"MissingFile", "nichts.csv", platform::errFileNotFound},
+                    OpenFailure{"MissingFolder", "fehlt/nichts.csv", platform::errPathNotFound},
+                    OpenFailure{"Folder", "folder", platform::errPathFileAccess}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
 // Only regular files are read; a FIFO without a writer would block the open
@@ -191,7 +195,7 @@ TEST_P(NotARegularFile, IsRefusedWithoutWaiting)
             text ? platform::OpenTextInput(p, 1) : platform::OpenBinaryRead(p, 1);
             ADD_FAILURE() << "opened";
         } catch (const platform::Error& e) {
-            EXPECT_EQ(e.Number(), 75);
+            EXPECT_EQ(e.Number(), platform::errPathFileAccess);
             EXPECT_EQ(e.Description(), GetParam().text);
         }
     }
@@ -227,7 +231,8 @@ TEST_F(Files, ReadingAFileWithoutPermissionIsDenied)
     WriteFile(dir / "geheim", "x");
     fs::permissions(dir / "geheim", fs::perms::none);
     const testfiles::Unprivileged asUser; // root would read it all the same
-    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "geheim", 1); }), 70);
+    EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "geheim", 1); }),
+              platform::errPermissionDenied);
 }
 #endif
 
@@ -282,10 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
 {
     // The CR is the buffer's last byte, its LF the first of the next fill.
-    std::string bytes(kBuffer - 1, 'a');
+    std::string bytes(kBufferSize - 1, 'a');
     bytes += "\r\nb";
     const auto h = OpenText(bytes);
-    EXPECT_EQ(ReadWholeLine(h).size(), kBuffer - 1);
+    EXPECT_EQ(ReadWholeLine(h).size(), kBufferSize - 1);
     EXPECT_EQ(ReadWholeLine(h), u"b");
     EXPECT_TRUE(platform::AtEnd(h));
 
@@ -295,7 +300,7 @@ TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
     std::size_t length = 0;
     while (!platform::ReadLineView(v, part, 4096))
         length += part.bytes.size();
-    EXPECT_EQ(length + part.bytes.size(), kBuffer - 1);
+    EXPECT_EQ(length + part.bytes.size(), kBufferSize - 1);
     EXPECT_TRUE(platform::ReadLineView(v, part, 4096));
     EXPECT_EQ(part.bytes, "b");
     EXPECT_TRUE(platform::AtEnd(v));
@@ -361,9 +366,9 @@ TEST_F(Files, LineViewsAcrossBufferFillsSplitAsCopiesDo)
 {
     std::minstd_rand rng(7);
     std::string bytes;
-    while (bytes.size() < 3 * kBuffer) {
+    while (bytes.size() < 3 * kBufferSize) {
         // Every tenth line puts its break right at a fill's end.
-        const std::size_t next = (bytes.size() / kBuffer + 1) * kBuffer;
+        const std::size_t next = (bytes.size() / kBufferSize + 1) * kBufferSize;
         std::size_t n = rng() % 9000;
         if (rng() % 10 == 0 && next - bytes.size() < 9000)
             n = next - bytes.size() - 1 + rng() % 3 - 1;
@@ -408,7 +413,7 @@ TEST_F(Files, ALineViewIsAtMostTheLongestPart)
 TEST_F(Files, ByteViewsGiveTheNextBytesInPiecesUpToTheEnd)
 {
     std::string bytes;
-    for (std::size_t i = 0; i < 2 * kBuffer + 77; ++i)
+    for (std::size_t i = 0; i < 2 * kBufferSize + 77; ++i)
         bytes += static_cast<char>(i * 7);
     const auto h = OpenText(bytes);
     std::string seen;
@@ -470,12 +475,13 @@ TEST_P(ReadsInAnyOrder, EachByteOfTheRangeOnceThenTheNext)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadsInAnyOrder,
-    testing::Values(AnyOrderCase{"Small", 5000, 0, 5000},
-                    AnyOrderCase{"LargeWhole", 9 * kBuffer + 3, 0, 9 * kBuffer + 3},
-                    AnyOrderCase{"LargeBeyondTheEnd", 9 * kBuffer + 3, 0, 20 * kBuffer},
-                    AnyOrderCase{"LargeUpToAMiddleByte", 9 * kBuffer + 3, 0, 6 * kBuffer + 1},
-                    AnyOrderCase{"LargeAfterBufferedBytes", 9 * kBuffer + 3, 10, 6 * kBuffer},
-                    AnyOrderCase{"LargeFromAnOddPlace", 9 * kBuffer + 3, kBuffer + 1, 7 * kBuffer}),
+    testing::Values(
+        AnyOrderCase{"Small", 5000, 0, 5000},
+        AnyOrderCase{"LargeWhole", 9 * kBufferSize + 3, 0, 9 * kBufferSize + 3},
+        AnyOrderCase{"LargeBeyondTheEnd", 9 * kBufferSize + 3, 0, 20 * kBufferSize},
+        AnyOrderCase{"LargeUpToAMiddleByte", 9 * kBufferSize + 3, 0, 6 * kBufferSize + 1},
+        AnyOrderCase{"LargeAfterBufferedBytes", 9 * kBufferSize + 3, 10, 6 * kBufferSize},
+        AnyOrderCase{"LargeFromAnOddPlace", 9 * kBufferSize + 3, kBufferSize + 1, 7 * kBufferSize}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Large files are read a buffer ahead; the end is still where the system
@@ -485,16 +491,16 @@ TEST_F(Files, BytesAddedAfterTheEndWasMetAreReadOn)
 #ifdef _WIN32
     GTEST_SKIP() << "Windows' C runtime keeps answering the end once it met it";
 #endif
-    const std::string bytes(2 * kBuffer, 'a');
+    const std::string bytes(2 * kBufferSize, 'a');
     WriteFile(dir / "waechst", bytes);
     platform::OpenBinaryRead(dir / "waechst", 1);
     std::size_t seen = 0;
-    for (auto v = platform::ReadBytesView(1, kBuffer); !v.empty();
-         v = platform::ReadBytesView(1, kBuffer))
+    for (auto v = platform::ReadBytesView(1, kBufferSize); !v.empty();
+         v = platform::ReadBytesView(1, kBufferSize))
         seen += v.size();
     EXPECT_EQ(seen, bytes.size());
     std::ofstream(dir / "waechst", std::ios::binary | std::ios::app) << "xyz";
-    const auto v = platform::ReadBytesView(1, kBuffer);
+    const auto v = platform::ReadBytesView(1, kBufferSize);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.data()), v.size()), "xyz");
 }
 
@@ -524,7 +530,7 @@ TEST_F(Files, ReadTextDecodesTheNextBytesAndStopsAtTheEnd)
 TEST_F(Files, WritesExactlyTheBytesSmallWritesAndLargeOnes)
 {
     platform::OpenReplacement(dir / "neu", 1, Model());
-    const std::vector<std::uint8_t> big(kBuffer * 2 + 3, 0xC3);
+    const std::vector<std::uint8_t> big(kBufferSize * 2 + 3, 0xC3);
     platform::WriteBytes(1, std::vector<std::uint8_t>{0x00, 0x0A});
     EXPECT_EQ(platform::LengthOf(1), 2);
     platform::WriteBytes(1, big);
@@ -561,9 +567,9 @@ TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
 {
     platform::OpenReplacement(dir / "neu", 1, Model());
     std::string expected;
-    for (int i = 0; expected.size() < 12 * kBuffer; ++i) {
+    for (int i = 0; expected.size() < 12 * kBufferSize; ++i) {
         if (i % 500 == 499) {
-            const std::vector<std::uint8_t> big(kBuffer + static_cast<std::size_t>(i % 7),
+            const std::vector<std::uint8_t> big(kBufferSize + static_cast<std::size_t>(i % 7),
                                                 static_cast<std::uint8_t>('A' + i % 26));
             platform::WriteBytes(1, big);
             expected.append(big.begin(), big.end());
@@ -589,7 +595,7 @@ TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
 // limit on threads binds root only once it has given up being root.
 TEST_F(Files, WithoutThreadsToBeHadTheBytesAreTheSame)
 {
-    std::string bytes(6 * kBuffer + 5, '\0');
+    std::string bytes(6 * kBufferSize + 5, '\0');
     std::mt19937 random(3);
     for (auto& b : bytes)
         b = static_cast<char>(random());
@@ -612,8 +618,8 @@ TEST_F(Files, WithoutThreadsToBeHadTheBytesAreTheSame)
             return false;
         platform::OpenBinaryRead(dir / "quelle", 1);
         platform::OpenReplacement(dir / "ziel", 2, 1);
-        for (auto v = platform::ReadBytesView(1, kBuffer); !v.empty();
-             v = platform::ReadBytesView(1, kBuffer))
+        for (auto v = platform::ReadBytesView(1, kBufferSize); !v.empty();
+             v = platform::ReadBytesView(1, kBufferSize))
             platform::WriteBytes(2, v);
         platform::CommitReplacement(2, dir / "ziel");
         platform::CloseAll();
@@ -642,7 +648,7 @@ TEST_F(Files, LengthsOfOpenAndNamedFiles)
     platform::OpenBinaryRead(dir / "a", 1);
     EXPECT_EQ(platform::LengthOf(1), 5000);
     EXPECT_EQ(platform::FileLength(dir / "a"), 5000);
-    EXPECT_EQ(ErrorOf([&] { platform::FileLength(dir / "b"); }), 53);
+    EXPECT_EQ(ErrorOf([&] { platform::FileLength(dir / "b"); }), platform::errFileNotFound);
 }
 
 // Where the system has no unnamed files: a new hidden file beside the
@@ -785,7 +791,7 @@ TEST_P(Replacement, TooLongATargetNameIsSaidSo)
         platform::CommitReplacement(1, target);
         ADD_FAILURE() << "committed";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.Number(), 52);
+        EXPECT_EQ(e.Number(), platform::errBadFileNameOrNumber);
         EXPECT_EQ(e.Description(), "Der Name der Zieldatei ist zu lang.");
     }
     EXPECT_EQ(Others(""), std::vector<std::string>{});
@@ -975,7 +981,7 @@ TEST_F(Files, ChangeDirEntersAFolderOrFails)
     platform::ChangeDir(dir / "sub");
     EXPECT_TRUE(fs::equivalent(fs::current_path(), dir / "sub"));
     fs::current_path(before);
-    EXPECT_EQ(ErrorOf([&] { platform::ChangeDir(dir / "fehlt"); }), 76);
+    EXPECT_EQ(ErrorOf([&] { platform::ChangeDir(dir / "fehlt"); }), platform::errPathNotFound);
     EXPECT_EQ(fs::current_path(), before);
 }
 
@@ -999,26 +1005,33 @@ TEST_P(MapsSystemErrors, OntoTheClassicNumbers)
 
 #ifdef _WIN32
 // The system's own errors there are Win32 codes.
-INSTANTIATE_TEST_SUITE_P(Table, MapsSystemErrors,
-                         testing::Values(Mapping{"FileNotFound", ERROR_FILE_NOT_FOUND, 53},
-                                         Mapping{"PathNotFound", ERROR_PATH_NOT_FOUND, 76},
-                                         Mapping{"Access", ERROR_ACCESS_DENIED, 70},
-                                         Mapping{"Sharing", ERROR_SHARING_VIOLATION, 70},
-                                         Mapping{"DiskFull", ERROR_DISK_FULL, 61},
-                                         Mapping{"NotReady", ERROR_NOT_READY, 68},
-                                         Mapping{"InvalidName", ERROR_INVALID_NAME, 52},
-                                         Mapping{"TooManyOpen", ERROR_TOO_MANY_OPEN_FILES, 67},
-                                         Mapping{"ReadFault", ERROR_READ_FAULT, 57}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, MapsSystemErrors,
+    testing::Values(Mapping{"FileNotFound", ERROR_FILE_NOT_FOUND, platform::errFileNotFound},
+                    Mapping{"PathNotFound", ERROR_PATH_NOT_FOUND, platform::errPathNotFound},
+                    Mapping{"Access", ERROR_ACCESS_DENIED, platform::errPermissionDenied},
+                    Mapping{"Sharing", ERROR_SHARING_VIOLATION, platform::errPermissionDenied},
+                    Mapping{"DiskFull", ERROR_DISK_FULL, platform::errDiskFull},
+                    Mapping{"NotReady", ERROR_NOT_READY, platform::errDeviceUnavailable},
+                    Mapping{"InvalidName", ERROR_INVALID_NAME, platform::errBadFileNameOrNumber},
+                    Mapping{"TooManyOpen", ERROR_TOO_MANY_OPEN_FILES, platform::errTooManyFiles},
+                    Mapping{"ReadFault", ERROR_READ_FAULT, platform::errDeviceIO}),
+    [](const auto& info) { return std::string(info.param.name); });
 #else
 INSTANTIATE_TEST_SUITE_P(
     Table, MapsSystemErrors,
-    testing::Values(Mapping{"NoEntry", ENOENT, 53}, Mapping{"NotADirectory", ENOTDIR, 76},
-                    Mapping{"Access", EACCES, 70}, Mapping{"ReadOnlyFs", EROFS, 70},
-                    Mapping{"NoSpace", ENOSPC, 61}, Mapping{"TooBig", EFBIG, 61},
-                    Mapping{"Io", EIO, 57}, Mapping{"NoDevice", ENXIO, 68},
-                    Mapping{"NoMedium", ENOMEDIUM, 68}, Mapping{"TooManyOpen", EMFILE, 67},
-                    Mapping{"Busy", EBUSY, 75}, Mapping{"PipeClosed", EPIPE, 57}),
+    testing::Values(Mapping{"NoEntry", ENOENT, platform::errFileNotFound},
+                    Mapping{"NotADirectory", ENOTDIR, platform::errPathNotFound},
+                    Mapping{"Access", EACCES, platform::errPermissionDenied},
+                    Mapping{"ReadOnlyFs", EROFS, platform::errPermissionDenied},
+                    Mapping{"NoSpace", ENOSPC, platform::errDiskFull},
+                    Mapping{"TooBig", EFBIG, platform::errDiskFull},
+                    Mapping{"Io", EIO, platform::errDeviceIO},
+                    Mapping{"NoDevice", ENXIO, platform::errDeviceUnavailable},
+                    Mapping{"NoMedium", ENOMEDIUM, platform::errDeviceUnavailable},
+                    Mapping{"TooManyOpen", EMFILE, platform::errTooManyFiles},
+                    Mapping{"Busy", EBUSY, platform::errPathFileAccess},
+                    Mapping{"PipeClosed", EPIPE, platform::errDeviceIO}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 
@@ -1053,35 +1066,42 @@ TEST_P(WordsSystemErrors, WithATextThatFitsTheCause)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WordsSystemErrors,
-    testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, WordsSystemErrors,
+                         testing::Values(
 #ifdef _WIN32
-        Worded{"FileTooLarge",
-               {ERROR_FILE_TOO_LARGE, std::system_category()},
-               61,
-               "Die Datei ist zu gro\xC3\x9F."},
-        Worded{"BrokenPipe",
-               {ERROR_BROKEN_PIPE, std::system_category()},
-               57,
-               "Die lesende Seite der Pipe ist geschlossen."},
-        Worded{
-            "DiskFull", {ERROR_DISK_FULL, std::system_category()}, 61, "Datentr\xC3\xA4ger voll"},
+                             Worded{"FileTooLarge",
+                                    {ERROR_FILE_TOO_LARGE, std::system_category()},
+                                    platform::errDiskFull,
+                                    "Die Datei ist zu gro\xC3\x9F."},
+                             Worded{"BrokenPipe",
+                                    {ERROR_BROKEN_PIPE, std::system_category()},
+                                    platform::errDeviceIO,
+                                    "Die lesende Seite der Pipe ist geschlossen."},
+                             Worded{"DiskFull",
+                                    {ERROR_DISK_FULL, std::system_category()},
+                                    platform::errDiskFull,
+                                    "Datentr\xC3\xA4ger voll"},
 #endif
-        Worded{
-            "FileTooLarge", {EFBIG, std::generic_category()}, 61, "Die Datei ist zu gro\xC3\x9F."},
-        Worded{"PipeClosed",
-               {EPIPE, std::generic_category()},
-               57,
-               "Die lesende Seite der Pipe ist geschlossen."},
-        Worded{"NameTooLong",
-               {ENAMETOOLONG, std::generic_category()},
-               52,
-               "Der Pfad oder ein Name darin ist zu lang."},
-        Worded{"NoSpace", {ENOSPC, std::generic_category()}, 61, "Datentr\xC3\xA4ger voll"}),
-    [](const auto& info) {
-        return std::string(info.param.name) +
-               (info.param.ec.category() == std::generic_category() ? "Errno" : "Win32");
-    });
+                             Worded{"FileTooLarge",
+                                    {EFBIG, std::generic_category()},
+                                    platform::errDiskFull,
+                                    "Die Datei ist zu gro\xC3\x9F."},
+                             Worded{"PipeClosed",
+                                    {EPIPE, std::generic_category()},
+                                    platform::errDeviceIO,
+                                    "Die lesende Seite der Pipe ist geschlossen."},
+                             Worded{"NameTooLong",
+                                    {ENAMETOOLONG, std::generic_category()},
+                                    platform::errBadFileNameOrNumber,
+                                    "Der Pfad oder ein Name darin ist zu lang."},
+                             Worded{"NoSpace",
+                                    {ENOSPC, std::generic_category()},
+                                    platform::errDiskFull,
+                                    "Datentr\xC3\xA4ger voll"}),
+                         [](const auto& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.ec.category() == std::generic_category() ? "Errno"
+                                                                                         : "Win32");
+                         });
 
 } // namespace
