@@ -89,43 +89,40 @@ std::int64_t WholeFileSplit(platform::Handle h)
     return pairs;
 }
 
+// Opens `path` on the next free handle, runs `count` on it and closes every
+// file; on a failure the handle is abandoned and the failure passed on.
+template <class Count> auto OnOpenFile(const std::filesystem::path& path, Count count)
+{
+    const platform::Handle h = platform::NextFreeHandle();
+    platform::OpenBinaryRead(path, h);
+    decltype(count(h)) result{};
+    try {
+        result = count(h);
+    } catch (...) {
+        platform::Abandon(h);
+        throw;
+    }
+    platform::Close(h);
+    platform::CloseAll();
+    return result;
+}
+
 } // namespace
 
 std::int64_t CountLines(std::filesystem::path path, int method)
 {
-    const platform::Handle h = platform::NextFreeHandle();
-    platform::OpenBinaryRead(path, h);
-    std::int64_t count = 0;
-    try {
+    return OnOpenFile(path, [&](platform::Handle h) -> std::int64_t {
         const double sizeTest = static_cast<double>(platform::FileLength(path)) / 1024.0;
         if ((sizeTest < static_cast<double>(kSplitBelow) / 1024.0 && method == CountAutomatic) ||
             method == CountSplit)
-            count = WholeFileSplit(h);
-        else
-            count = ChunkedScan(h).crs;
-    } catch (...) {
-        platform::Abandon(h);
-        throw;
-    }
-    platform::Close(h);
-    platform::CloseAll();
-    return count;
+            return WholeFileSplit(h);
+        return ChunkedScan(h).crs;
+    });
 }
 
 LineBreaks CountLineBreaks(const std::filesystem::path& path)
 {
-    const platform::Handle h = platform::NextFreeHandle();
-    platform::OpenBinaryRead(path, h);
-    LineBreaks count;
-    try {
-        count = ChunkedScan(h);
-    } catch (...) {
-        platform::Abandon(h);
-        throw;
-    }
-    platform::Close(h);
-    platform::CloseAll();
-    return count;
+    return OnOpenFile(path, [](platform::Handle h) { return ChunkedScan(h); });
 }
 
 } // namespace modToUTF8
