@@ -54,26 +54,24 @@ INSTANTIATE_TEST_SUITE_P(
                                "4D C3 BC 6C 6C 65 72 3B 4B C3 B6 6C 6E 0D 0A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The ANSI form must give the bytes of the decoded text, whatever the mix
-// and length (the fast paths work on blocks of 8 and 16 bytes).
-TEST(EncodesAnsiText, LikeTheDecodedTextForEveryByteLengthAndPosition)
+// The ANSI form must give the bytes of the decoded text. Each kernel's
+// sweep over lengths, places and alignments is in utf8encode_test; here
+// every byte once, in a line long enough for the fast paths, against the
+// UTF-16 form.
+TEST(EncodesAnsiText, LikeTheDecodedTextForEveryByte)
 {
     const auto& cp = platform::AnsiCodePage();
-    for (unsigned high = 0x80; high < 0x100; ++high) {
-        for (std::size_t n = 1; n <= 40; ++n) {
-            for (std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
-                std::string bytes(n, 'k');
-                bytes[at] = static_cast<char>(high);
-                std::u16string text;
-                for (unsigned char b : bytes)
-                    text += cp[b];
-                ByteArray ansi;
-                StringToUTF8(AnsiText{bytes}, ansi);
-                ASSERT_EQ(ansi, StringToUTF8(text))
-                    << "byte " << high << " n=" << n << " at=" << at;
-            }
-        }
+    std::string bytes;
+    std::u16string text;
+    for (unsigned b = 0; b < 0x100; ++b) {
+        bytes += static_cast<char>(b);
+        bytes += 'k';
+        text += cp[b];
+        text += u'k';
     }
+    ByteArray ansi;
+    StringToUTF8(AnsiText{bytes}, ansi);
+    EXPECT_EQ(ansi, StringToUTF8(text));
 }
 
 TEST(EncodesAnsiText, ALongLineWhole)
