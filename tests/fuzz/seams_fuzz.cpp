@@ -75,6 +75,9 @@ static_assert(modToUTF8::LinesRoom(modToUTF8::kLineBlock) <= platform::kWriteRoo
 static_assert(static_cast<std::size_t>(modToUTF8::kSplitBelow) == kParallelFrom);
 // Sources reach beyond every seam.
 static_assert(2 * kParallelFrom <= 2 * 1024 * 1024 && 2 * kBufferSize <= 2 * 1024 * 1024);
+// The write buffers go round at a multiple of kBufferSize, which the target
+// of a source of high bytes passes.
+static_assert(platform::kWriteBuffers * kBufferSize < 2 * 2 * 1024 * 1024);
 
 constexpr std::size_t kSeams[] = {kPiece, platform::kLineViewMax, kUtf8Block, kBufferSize,
                                   kParallelFrom};

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-IoThread::IoThread()
+IoThread::IoThread(std::size_t queue) : calls_(queue < 1 ? 1 : queue)
 {
     HoldInterrupts hold;
     thread_ = std::thread([this] { Run(); });
@@ -25,30 +25,40 @@ IoThread::~IoThread()
 void IoThread::Start(std::function<void()> call)
 {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return !call_; });
-    call_ = std::move(call);
+    if (pending_ == calls_.size())
+        done_.wait(lock, [this] { return pending_ <= calls_.size() / 2; });
+    calls_[(first_ + pending_) % calls_.size()] = std::move(call);
+    ++pending_;
+    const bool idle = pending_ == 1;
     lock.unlock();
-    wake_.notify_one();
+    if (idle) // else the thread is busy and takes the call next
+        wake_.notify_one();
 }
 
 void IoThread::Wait()
 {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return !call_; });
+    done_.wait(lock, [this] { return pending_ == 0; });
 }
 
 void IoThread::Run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return call_ || stop_; });
-        if (!call_)
+        wake_.wait(lock, [this] { return pending_ > 0 || stop_; });
+        if (pending_ == 0)
             return;
+        std::function<void()>& call = calls_[first_];
         lock.unlock();
-        call_();
+        call();
+        call = nullptr;
         lock.lock();
-        call_ = nullptr;
-        done_.notify_all();
+        first_ = (first_ + 1) % calls_.size();
+        --pending_;
+        // Only where a waiter's wait may end: a wake-up in vain costs two
+        // switches of threads.
+        if (pending_ <= calls_.size() / 2)
+            done_.notify_all();
     }
 }
 

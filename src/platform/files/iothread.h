@@ -1,30 +1,36 @@
 #pragma once
 
-// A thread of one open file that runs its system calls, one at a time,
-// while the program goes on: the full buffers of a large file being written
-// go out, and the next buffer of a large file being read comes in.
+// A thread of one open file that runs its system calls in the order they
+// were started, while the program goes on: the full buffers of a large
+// file being written go out, and the next buffer of a large file being
+// read comes in.
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
 class IoThread {
 public:
     // Starts the thread, with the interrupt signals held on it: they stay
-    // with the program's own thread. Throws std::system_error where the
-    // system gives no thread.
-    IoThread();
-    // Lets the call started last return, then ends the thread.
+    // with the program's own thread. Up to `queue` calls may wait for it.
+    // Throws std::system_error where the system gives no thread.
+    explicit IoThread(std::size_t queue = 1);
+    // Lets the calls started return, then ends the thread.
     ~IoThread();
     IoThread(const IoThread&) = delete;
     IoThread& operator=(const IoThread&) = delete;
 
-    // Waits for the call before, then starts `call`, which must not throw.
+    // Queues `call`, which must not throw. With the queue full it first
+    // waits until no more than half of it is left, so that a caller that
+    // outruns the thread sleeps once per half a queue, not once per call,
+    // and the thread itself goes from call to call without sleeping.
     void Start(std::function<void()> call);
-    // Waits until the call started last has returned; what it did is seen.
+    // Waits until every call started has returned; what they did is seen.
     void Wait();
 
 private:
@@ -32,7 +38,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::function<void()> call_;
+    std::vector<std::function<void()>> calls_; // a ring
+    std::size_t first_ = 0;                    // the oldest call not returned
+    std::size_t pending_ = 0;                  // calls started, not returned
     bool stop_ = false;
     std::thread thread_;
 };

@@ -10,11 +10,13 @@
 #include "platform/files/sizes.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace platform::files {
 
@@ -66,7 +68,10 @@ struct OpenFile {
     // the first failure of a write (errno, -1 where no byte was taken); the
     // bytes read ahead (or -1) and the errno of a failed read.
     Buffer spare;
-    int writeError = 0;
+    // Writing: the further buffers, the one whose write was started first
+    // in front; with buf and spare, kWriteBuffers.
+    std::vector<Buffer> more;
+    std::atomic<int> writeError{0};
     bool ahead = false;                 // a read ahead into spare was started
     std::size_t aheadFrom = kCarryRoom; // where the bytes not yet taken start
     std::int64_t aheadGot = 0;
@@ -138,9 +143,10 @@ Owned Take(Handle h);
 // opened, without waiting on a FIFO or device. Throws as OpenTextInput.
 OpenFile& Open(const std::filesystem::path& path, Handle h, Mode mode, int flags);
 
-// The file's io thread, started on first use with the spare buffer; none
-// where the system has no thread or no memory for it and its buffer, and
-// the file is then read and written on the calling thread.
+// The file's io thread, started on first use with the spare buffer, and
+// for a file being written the further buffers and room for their calls;
+// none where the system has no thread or no memory for it and its buffers,
+// and the file is then read and written on the calling thread.
 IoThread* Io(OpenFile& f);
 
 // --- The writer ---

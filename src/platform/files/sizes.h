@@ -15,6 +15,12 @@ namespace platform {
 // that the two buffers of source and target stay a few MiB.
 inline constexpr std::size_t kBufferSize = 512 * 1024;
 
+// A file being written has this many buffers: one fills while the others
+// wait for or go out on its io thread, which thus writes on from buffer to
+// buffer, and the program, when it outruns the disk, waits once per half
+// of them instead of once per buffer.
+inline constexpr std::size_t kWriteBuffers = 4;
+
 // A file with nothing buffered is read from this many bytes on by several
 // threads at once, a buffer at a time (ReadBytesInAnyOrder).
 inline constexpr std::int64_t kParallelFrom = 1024 * 1024;

@@ -54,12 +54,11 @@ void Flush(OpenFile& f)
         WriteAll(f, f.At(kCarryRoom), n);
         return;
     }
-    io->Wait(); // for the buffer before, which is to be filled next
-    if (f.writeError != 0)
-        RaiseWriteError(f, f.writeError);
+    if (const int e = f.writeError.load(std::memory_order_acquire); e != 0)
+        RaiseWriteError(f, e);
     const int fd = f.fd;
     const std::uint8_t* const data = f.At(kCarryRoom);
-    int* const error = &f.writeError;
+    std::atomic<int>* const error = &f.writeError;
     // The data goes on to the disk while the rest is made, so that the
     // sync at the end waits for little.
     std::int64_t backFrom = 0, backTo = 0;
@@ -67,11 +66,15 @@ void Flush(OpenFile& f)
         backFrom = f.writtenBack;
         backTo = f.writtenBack = f.handed;
     }
+    // The queue holds one call fewer than there are buffers: when Start
+    // returns, the write of the buffer to be filled next has returned.
     io->Start([fd, data, n, error, backFrom, backTo] {
+        if (error->load(std::memory_order_relaxed) != 0)
+            return; // nothing behind a failed write: the file is given up
         for (std::size_t at = 0; at < n;) {
             const os::Ssize put = os::Write(fd, data + at, n - at);
             if (put <= 0) {
-                *error = put < 0 ? errno : -1;
+                error->store(put < 0 ? errno : -1, std::memory_order_release);
                 return;
             }
             at += static_cast<std::size_t>(put);
@@ -79,7 +82,13 @@ void Flush(OpenFile& f)
         if (backTo > backFrom)
             os::StartWriteBack(fd, backFrom, backTo - backFrom);
     });
+    // The buffers go round: the one written longest ago is filled next.
     std::swap(f.buf, f.spare);
+    if (!f.more.empty()) {
+        f.more.push_back(std::move(f.spare));
+        f.spare = std::move(f.more.front());
+        f.more.erase(f.more.begin());
+    }
 }
 
 } // namespace
@@ -91,8 +100,8 @@ void WaitForWrites(OpenFile& f)
     if (!f.io)
         return;
     f.io->Wait();
-    if (f.writeError != 0)
-        RaiseWriteError(f, f.writeError);
+    if (const int e = f.writeError.load(std::memory_order_acquire); e != 0)
+        RaiseWriteError(f, e);
 }
 
 void Drain(OpenFile& f)

@@ -560,14 +560,15 @@ TEST_F(Files, BytesBuiltInTheWriteRoomAreWrittenInOrder)
     EXPECT_EQ(ReadFile(dir / "neu"), expected);
 }
 
-// A file of many buffers: each full buffer goes out while the next fills,
-// in order with large writes that bypass the buffer, and the open file's
-// length counts all of it at every point.
+// A file of many buffers, the ring of write buffers round three times: each
+// full buffer goes out while the next fills, in order with large writes
+// that bypass the buffer, and the open file's length counts all of it at
+// every point.
 TEST_F(Files, ManyBuffersGoOutInOrderWithLargeWritesBetween)
 {
     platform::OpenReplacement(dir / "neu", 1, Model());
     std::string expected;
-    for (int i = 0; expected.size() < 12 * kBufferSize; ++i) {
+    for (int i = 0; expected.size() < 3 * platform::kWriteBuffers * kBufferSize; ++i) {
         if (i % 500 == 499) {
             const std::vector<std::uint8_t> big(kBufferSize + static_cast<std::size_t>(i % 7),
                                                 static_cast<std::uint8_t>('A' + i % 26));
