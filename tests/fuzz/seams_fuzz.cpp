@@ -56,8 +56,8 @@ using namespace std::string_view_literals;
 namespace {
 
 // The places where the code cuts a source: the count's chunks of
-// kCountChunk; the read buffer of kBufferSize, refilled from the file (the
-// next one read ahead), and the write buffer; files of kParallelFrom bytes
+// kCountChunk; the read buffer of kBufferSize, refilled from the file, and
+// the write buffers; files of kParallelFrom bytes
 // are counted by several threads, a buffer at a time; the UTF-8 check reads
 // the source in blocks of kUtf8Block.
 constexpr std::size_t kPiece = modToUTF8::kCountChunk;

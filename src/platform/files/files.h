@@ -3,9 +3,10 @@
 // File services on numbered handles. Text read from a file is decoded
 // through the ANSI code page, one character per byte. Every failure throws
 // platform::Error with a classic error number. One thread at a time calls
-// them; behind the handles each large file has a thread of its own that
-// reads ahead or writes behind, and ReadBytesInAnyOrder reads a large file
-// with several threads at once.
+// them; behind the handles each large file being written has a thread of
+// its own that writes behind, the system reads ahead of a large file being
+// read, and ReadBytesInAnyOrder reads a large file with several threads at
+// once.
 
 #include "platform/files/codepage.h"
 #include "platform/files/error.h"

@@ -70,6 +70,9 @@ int GiveRights(int fd, const std::filesystem::path& target, unsigned model);
 // it was created, where the system keeps rights by name.
 void KeepSecurity(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Starts bringing the bytes [from, from + n) of the file in from the disk
+// without waiting for them, for reads that come soon.
+void StartReadAhead(int fd, std::int64_t from, std::int64_t n);
 // Starts bringing the bytes [from, from + n) of the file to the disk
 // without waiting for them, so that the sync at the end finds most there.
 void StartWriteBack(int fd, std::int64_t from, std::int64_t n);

@@ -274,6 +274,11 @@ int GiveRights(int fd, const fs::path& target, unsigned model)
 // The rights are given by GiveRights, before the file has any name.
 void KeepSecurity(const fs::path&, const fs::path&) {}
 
+void StartReadAhead(int fd, std::int64_t from, std::int64_t n)
+{
+    ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+}
+
 void StartWriteBack([[maybe_unused]] int fd, [[maybe_unused]] std::int64_t from,
                     [[maybe_unused]] std::int64_t n)
 {

@@ -29,7 +29,9 @@ const int kNonBlocking = 0;
 // mode only says whether it is read-only.
 int Open(const fs::path& p, int flags)
 {
-    return _wopen(p.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    // Files read are read from start to end: the system reads ahead.
+    const int sequential = (flags & (_O_WRONLY | _O_RDWR)) ? 0 : _O_SEQUENTIAL;
+    return _wopen(p.c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
 Ssize Read(int fd, void* buf, std::size_t n)
@@ -143,6 +145,9 @@ void KeepSecurity(const fs::path& from, const fs::path& to)
     if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
         SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd.data());
 }
+
+// The system reads ahead on its own in files opened for sequential reads.
+void StartReadAhead(int, std::int64_t, std::int64_t) {}
 
 // The system writes behind on its own.
 void StartWriteBack(int, std::int64_t, std::int64_t) {}

@@ -109,13 +109,11 @@ IoThread* Io(OpenFile& f)
 {
     if (!f.io) {
         try {
-            const bool writing = f.mode == Mode::BinaryWrite;
             Buffer spare = NewBuffer();
             std::vector<Buffer> more;
-            if (writing)
-                for (std::size_t i = 2; i < kWriteBuffers; ++i)
-                    more.push_back(NewBuffer());
-            f.io = std::make_unique<IoThread>(writing ? kWriteBuffers - 1 : 1);
+            for (std::size_t i = 2; i < kWriteBuffers; ++i)
+                more.push_back(NewBuffer());
+            f.io = std::make_unique<IoThread>(kWriteBuffers - 1);
             f.spare = std::move(spare);
             f.more = std::move(more);
         } catch (const std::system_error&) {

@@ -2,8 +2,7 @@
 
 // A thread of one open file that runs its system calls in the order they
 // were started, while the program goes on: the full buffers of a large
-// file being written go out, and the next buffer of a large file being
-// read comes in.
+// file being written go out.
 
 #include <condition_variable>
 #include <cstddef>
@@ -25,10 +24,11 @@ public:
     IoThread(const IoThread&) = delete;
     IoThread& operator=(const IoThread&) = delete;
 
-    // Queues `call`, which must not throw. With the queue full it first
-    // waits until no more than half of it is left, so that a caller that
-    // outruns the thread sleeps once per half a queue, not once per call,
-    // and the thread itself goes from call to call without sleeping.
+    // Queues `call`, which must not throw. A sleeping thread is woken when
+    // half the queue waits, or by Wait. With the queue full it first waits
+    // until no more than half of it is left: whichever of the two is the
+    // faster sleeps once per half a queue, not once per call, and the
+    // thread goes from call to call without sleeping.
     void Start(std::function<void()> call);
     // Waits until every call started has returned; what they did is seen.
     void Wait();
@@ -41,6 +41,7 @@ private:
     std::vector<std::function<void()>> calls_; // a ring
     std::size_t first_ = 0;                    // the oldest call not returned
     std::size_t pending_ = 0;                  // calls started, not returned
+    bool running_ = false;                     // woken, not yet asleep again
     bool stop_ = false;
     std::thread thread_;
 };

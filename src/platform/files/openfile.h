@@ -63,19 +63,18 @@ struct OpenFile {
     unsigned modelRights = 0;     // what the replacement's source lets people do
     std::int64_t writtenBack = 0; // bytes sent on to the disk
     std::int64_t handed = 0;      // writing: bytes handed to the system or to io
-    // A file larger than one buffer: the second buffer, and the thread that
-    // writes the one or reads ahead into the other. Set by io's calls:
-    // the first failure of a write (errno, -1 where no byte was taken); the
-    // bytes read ahead (or -1) and the errno of a failed read.
+    // Writing a file larger than one buffer: the second buffer, and the
+    // thread that writes the one while the other fills. Set by io's calls:
+    // the first failure of a write (errno, -1 where no byte was taken).
     Buffer spare;
     // Writing: the further buffers, the one whose write was started first
     // in front; with buf and spare, kWriteBuffers.
     std::vector<Buffer> more;
     std::atomic<int> writeError{0};
-    bool ahead = false;                 // a read ahead into spare was started
-    std::size_t aheadFrom = kCarryRoom; // where the bytes not yet taken start
-    std::int64_t aheadGot = 0;
-    int aheadError = 0;
+    // Reading: the offset of the next byte from the system, and up to
+    // where the system was asked to bring the bytes in ahead of it.
+    std::int64_t readTo = 0;
+    std::int64_t askedTo = 0;
     std::unique_ptr<IoThread> io; // last, so that it stops before the rest goes
 
     std::uint8_t* At(std::size_t offset) const noexcept { return buf.get() + offset; }
@@ -143,10 +142,10 @@ Owned Take(Handle h);
 // opened, without waiting on a FIFO or device. Throws as OpenTextInput.
 OpenFile& Open(const std::filesystem::path& path, Handle h, Mode mode, int flags);
 
-// The file's io thread, started on first use with the spare buffer, and
-// for a file being written the further buffers and room for their calls;
-// none where the system has no thread or no memory for it and its buffers,
-// and the file is then read and written on the calling thread.
+// The io thread of a file being written, started on first use with the
+// spare and the further buffers and room for their calls; none where the
+// system has no thread or no memory for it and its buffers, and the file
+// is then written on the calling thread.
 IoThread* Io(OpenFile& f);
 
 // --- The writer ---

@@ -92,13 +92,14 @@ std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, PieceTaker tak
     // several threads.
     OpenFile& f = Reading(h);
     const unsigned threads = std::min(4u, std::thread::hardware_concurrency());
-    const bool clean = f.begin == f.end && !f.ahead && !f.skipLf;
+    const bool clean = f.begin == f.end && !f.skipLf;
     std::int64_t at = 0;
     if (os::ReadsAtOffsets() && clean && maxBytes >= kParallelFrom && threads > 1 &&
         os::Position(f.fd, at)) {
         const std::int64_t got = ReadInParallel(f, at, maxBytes, threads, take, context);
         if (!os::SetPosition(f.fd, at + got))
             RaiseErrno(errno, f.path);
+        f.readTo = at + got;
         return got;
     }
     std::int64_t done = 0;

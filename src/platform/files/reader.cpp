@@ -1,6 +1,6 @@
 // The reader: files opened for reading, their buffer filled from the
-// system (the next buffer of a large file read ahead on its io thread),
-// and the lines, views and blocks handed out of it.
+// system (which is asked to read ahead of a large file), and the lines,
+// views and blocks handed out of it.
 
 #include "platform/files/files.h"
 
@@ -21,74 +21,29 @@ using namespace files;
 
 namespace {
 
-// Starts reading the next buffer of the file into the spare one.
-void StartAhead(OpenFile& f)
+// A large file is read on this thread, the system asked to bring the
+// bytes ahead of it from the disk meanwhile, kReadAhead at a time: no
+// hand-off to another thread, and the copies come from memory.
+void AskAhead(OpenFile& f)
 {
-    IoThread* const io = Io(f);
-    if (!io)
+    if (f.readTo + static_cast<std::int64_t>(kReadAhead / 2) < f.askedTo)
         return;
-    f.ahead = true;
-    f.aheadFrom = kCarryRoom;
-    const int fd = f.fd;
-    std::uint8_t* const into = f.spare.get() + kCarryRoom;
-    std::int64_t* const got = &f.aheadGot;
-    int* const error = &f.aheadError;
-    io->Start([fd, into, got, error] {
-        const os::Ssize r = os::Read(fd, into, kBufferSize);
-        *got = r;
-        *error = r < 0 ? errno : 0;
-    });
-}
-
-// Hands over bytes read ahead, as ReadMore; where the buffer is to start
-// afresh the spare buffer takes its place with the bytes carried in front.
-std::size_t TakeAhead(OpenFile& f, std::size_t n)
-{
-    f.io->Wait();
-    if (f.aheadGot < 0) {
-        f.ahead = false;
-        RaiseErrno(f.aheadError, f.path);
-    }
-    const std::size_t got = static_cast<std::size_t>(f.aheadGot);
-    const std::size_t left = got - (f.aheadFrom - kCarryRoom);
-    if (left == 0) {
-        f.ahead = false; // the end, for now: the next read asks the system again
-        return 0;
-    }
-    std::size_t take;
-    if (f.end == kCarryRoom && f.aheadFrom == kCarryRoom) {
-        const std::size_t carried = kCarryRoom - f.begin;
-        std::memcpy(f.spare.get() + f.begin, f.At(f.begin), carried);
-        std::swap(f.buf, f.spare);
-        take = left;
-    } else {
-        take = std::min(n, left);
-        std::memcpy(f.At(f.end), f.spare.get() + f.aheadFrom, take);
-    }
-    f.aheadFrom += take;
-    f.end += take;
-    std::memset(f.At(f.end), 0, 2); // the bytes behind a view are read
-    if (f.aheadFrom - kCarryRoom == got) {
-        f.ahead = false;
-        if (got == kBufferSize)
-            StartAhead(f);
-    }
-    return take;
+    const std::int64_t from = std::max(f.askedTo, f.readTo);
+    f.askedTo = f.readTo + static_cast<std::int64_t>(kReadAhead);
+    os::StartReadAhead(f.fd, from, f.askedTo - from);
 }
 
 // Reads up to `n` more bytes behind f.end; returns how many came.
 std::size_t ReadMore(OpenFile& f, std::size_t n)
 {
-    if (f.ahead)
-        return TakeAhead(f, n);
     const os::Ssize got = os::Read(f.fd, f.At(f.end), n);
     if (got < 0)
         RaiseErrno(errno, f.path);
     f.end += static_cast<std::size_t>(got);
+    f.readTo += got;
     std::memset(f.At(f.end), 0, 2); // the bytes behind a view are read
-    // A whole buffer: a large file, whose next buffer is read meanwhile.
-    if (static_cast<std::size_t>(got) == kBufferSize)
-        StartAhead(f);
+    if (got > 0)
+        AskAhead(f);
     return static_cast<std::size_t>(got);
 }
 

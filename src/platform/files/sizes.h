@@ -10,16 +10,21 @@
 namespace platform {
 
 // Each open file's buffer: reads fill it from the system, writes go out
-// when it is full, each a hand-off to the file's io thread. Large enough
-// that a large file costs that thread a few hundred wake-ups, small enough
-// that the two buffers of source and target stay a few MiB.
+// when it is full, handed to the file's io thread. Large enough that a
+// large file costs few system calls and hand-offs, small enough that the
+// buffers of source and target stay a few MiB.
 inline constexpr std::size_t kBufferSize = 512 * 1024;
 
 // A file being written has this many buffers: one fills while the others
 // wait for or go out on its io thread, which thus writes on from buffer to
-// buffer, and the program, when it outruns the disk, waits once per half
-// of them instead of once per buffer.
+// buffer. That thread is woken once half of them are full, and the
+// program, when it outruns the disk, waits once per half of them: either
+// way a hand-off per half of them instead of one per buffer.
 inline constexpr std::size_t kWriteBuffers = 4;
+
+// A large file being read: how far ahead of the reads the system is asked
+// to bring its bytes in from the disk, so that they are there when read.
+inline constexpr std::size_t kReadAhead = 8 * 1024 * 1024;
 
 // A file with nothing buffered is read from this many bytes on by several
 // threads at once, a buffer at a time (ReadBytesInAnyOrder).

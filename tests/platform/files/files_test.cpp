@@ -484,8 +484,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnyOrderCase{"LargeFromAnOddPlace", 9 * kBufferSize + 3, kBufferSize + 1, 7 * kBufferSize}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Large files are read a buffer ahead; the end is still where the system
-// says it is when asked, so bytes added after it was met are read.
+// The end of a large file is where the system says it is when asked, so
+// bytes added after it was met are read.
 TEST_F(Files, BytesAddedAfterTheEndWasMetAreReadOn)
 {
 #ifdef _WIN32
