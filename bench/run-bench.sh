@@ -5,9 +5,10 @@
 # CRM export, the same records in pure ASCII, one single line of nothing but
 # the bytes 0x80-0xFF, and an export of short records (about 80 bytes, five
 # high bytes each); and on the CRM export at a quarter and four times that
-# size, to show that the cost grows linearly. Checks the converter's output against iconv's, measures
-# its peak memory, then runs the micro-benchmarks (the encoders on samples
-# of the three files) and prints everything in one summary.
+# size, to show that the cost grows linearly. Checks the converter's output
+# against iconv's, measures its peak memory and its context switches, then
+# runs the micro-benchmarks (the encoders on samples of the three files)
+# and prints everything in one summary.
 # Reports only: a missed target never makes it fail.
 #
 # Usage: bench/run-bench.sh BUILD_DIR    (environment: ROUNDS=5 SIZE_MIB=256;
@@ -62,16 +63,18 @@ trap 'exit 130' INT TERM
 
 now_ns() { date +%s%N; }
 
-# Runs "$@" under GNU time; appends the wall seconds to times_$key and the
-# peak resident KiB to rss_$key.
+# Runs "$@" under GNU time; appends the wall seconds to times_$key, the
+# peak resident KiB to rss_$key and the voluntary context switches of all
+# its threads (each a sleep and a wake-up) to switches_$key.
 timed() {
     local key=$1 t0 t1
     shift
     t0=$(now_ns)
-    /usr/bin/time -f %M -o "$work/rss" "$@"
+    /usr/bin/time -f '%M %w' -o "$work/rss" "$@"
     t1=$(now_ns)
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }' >>"$work/times_$key"
-    tail -n 1 "$work/rss" >>"$work/rss_$key"
+    tail -n 1 "$work/rss" | awk '{ print $1 }' >>"$work/rss_$key"
+    tail -n 1 "$work/rss" | awk '{ print $2 }' >>"$work/switches_$key"
 }
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -210,9 +213,9 @@ for entry in "${files[@]}"; do
     done
 done
 echo
-printf '%-11s %5s %16s %21s %13s %18s %8s %9s %14s %s\n' Datei MiB "Umwandler/iconv" \
+printf '%-11s %5s %16s %21s %13s %18s %8s %9s %9s %14s %s\n' Datei MiB "Umwandler/iconv" \
     "Umwandler/iconv+sync" "Umwandler/cp" "Umwandler/cp+sync" "RSS MiB" "ms je MiB" \
-    "Kodierer GB/s" Ausgabe
+    "Wechsel" "Kodierer GB/s" Ausgabe
 worst=0
 for entry in "${files[@]}"; do
     IFS=: read -r key kind mib <<<"$entry"
@@ -221,13 +224,14 @@ for entry in "${files[@]}"; do
     worst=$(awk -v a="$worst" -v b="$rss" 'BEGIN { print (b > a) ? b : a }')
     enc="-"
     [[ $key == "$kind" ]] && enc="$(rate_of "$kind") $(encoder_of "$kind")"
-    printf '%-11s %5d %16s %21s %13s %18s %8.1f %9.3f %14s %s\n' "${label[$key]}" "$mib" \
+    printf '%-11s %5d %16s %21s %13s %18s %8.1f %9.3f %9d %14s %s\n' "${label[$key]}" "$mib" \
         "$(ratio "$tc" "$(median "$work/times_iconv_$key")")" \
         "$(ratio "$tc" "$(median "$work/times_ics_$key")")" \
         "$(ratio "$tc" "$(median "$work/times_cp_$key")")" \
         "$(ratio "$tc" "$(median "$work/times_cps_$key")")" \
         "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" \
-        "$(awk -v t="$tc" -v m="$mib" 'BEGIN { print 1000 * t / m }')" "$enc" "${check[$key]}"
+        "$(awk -v t="$tc" -v m="$mib" 'BEGIN { print 1000 * t / m }')" \
+        "$(median "$work/switches_conv_$key")" "$enc" "${check[$key]}"
 done
 if [[ -n $baseline ]]; then
     echo
@@ -259,6 +263,10 @@ for key in crm short; do
         "$(ratio "$tc" "$(median "$work/times_cps_$key")")"
     printf '  %-11s Umwandler / iconv+sync %7s\n' "${label[$key]}" \
         "$(ratio "$tc" "$(median "$work/times_ics_$key")")"
+    sw=$(awk -v s="$(median "$work/switches_conv_$key")" -v m="$size_mib" \
+        'BEGIN { printf "%.0f", s * 256 / m }')
+    printf '  %-11s Wechsel je 256 MiB     %7s   <= 100    %s\n' "${label[$key]}" "$sw" \
+        "$(ok "$sw" 100)"
 done
 printf '  Kodierer GB/s                      %7s   >= 4      %s\n' "$rate" \
     "$(awk -v r="$rate" 'BEGIN { print (r + 0 >= 4) ? "erreicht" : "verfehlt" }')"
