@@ -265,8 +265,9 @@ for key in crm short; do
         "$(ratio "$tc" "$(median "$work/times_ics_$key")")"
     sw=$(awk -v s="$(median "$work/switches_conv_$key")" -v m="$size_mib" \
         'BEGIN { printf "%.0f", s * 256 / m }')
-    printf '  %-11s Wechsel je 256 MiB     %7s   <= 100    %s\n' "${label[$key]}" "$sw" \
-        "$(ok "$sw" 100)"
+    # All threads together; a hand-off per buffer would be over 500.
+    printf '  %-11s Wechsel je 256 MiB     %7s   <= 200    %s\n' "${label[$key]}" "$sw" \
+        "$(ok "$sw" 200)"
 done
 printf '  Kodierer GB/s                      %7s   >= 4      %s\n' "$rate" \
     "$(awk -v r="$rate" 'BEGIN { print (r + 0 >= 4) ? "erreicht" : "verfehlt" }')"
