@@ -7,6 +7,7 @@
 #include "platform/files/files_os.h"
 #include "platform/files/openfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -40,8 +41,12 @@ void WriteAll(OpenFile& f, const std::uint8_t* data, std::size_t n)
     RaiseErrno(error, f.path);
 }
 
+// The ring holds at least the buffer that is filled next.
+static_assert(kWriteBuffers >= 2);
+
 // Hands the pending bytes to the file's io thread (started with the first
-// full buffer) and goes on in the other buffer.
+// full buffer) and goes on in the buffer whose write was started longest
+// ago.
 void Flush(OpenFile& f)
 {
     if (f.end == kCarryRoom)
@@ -83,12 +88,8 @@ void Flush(OpenFile& f)
             os::StartWriteBack(fd, backFrom, backTo - backFrom);
     });
     // The buffers go round: the one written longest ago is filled next.
-    std::swap(f.buf, f.spare);
-    if (!f.more.empty()) {
-        f.more.push_back(std::move(f.spare));
-        f.spare = std::move(f.more.front());
-        f.more.erase(f.more.begin());
-    }
+    std::swap(f.buf, f.ring.front());
+    std::rotate(f.ring.begin(), f.ring.begin() + 1, f.ring.end());
 }
 
 } // namespace
