@@ -34,11 +34,24 @@ void WriteAll(OpenFile& f, const std::uint8_t* data, std::size_t n)
     }
 }
 
-[[noreturn]] void RaiseWriteError(const OpenFile& f, int error)
+// Throws the first failure of io's writes, if one failed.
+void RaiseIfWriteFailed(const OpenFile& f)
 {
-    if (error < 0)
+    const int e = f.writeError.load(std::memory_order_acquire);
+    if (e < 0)
         Raise(errDiskFull);
-    RaiseErrno(error, f.path);
+    if (e != 0)
+        RaiseErrno(e, f.path);
+}
+
+// Takes the pending bytes out of the buffer, counted as handed over;
+// returns how many there are.
+std::size_t TakePending(OpenFile& f)
+{
+    const std::size_t n = f.end - kCarryRoom;
+    f.end = kCarryRoom; // a failed flush is not retried on close
+    f.handed += static_cast<std::int64_t>(n);
+    return n;
 }
 
 // The ring holds at least the buffer that is filled next.
@@ -51,16 +64,13 @@ void Flush(OpenFile& f)
 {
     if (f.end == kCarryRoom)
         return;
-    const std::size_t n = f.end - kCarryRoom;
-    f.end = kCarryRoom; // a failed flush is not retried on close
-    f.handed += static_cast<std::int64_t>(n);
+    const std::size_t n = TakePending(f);
     IoThread* const io = Io(f);
     if (!io) {
         WriteAll(f, f.At(kCarryRoom), n);
         return;
     }
-    if (const int e = f.writeError.load(std::memory_order_acquire); e != 0)
-        RaiseWriteError(f, e);
+    RaiseIfWriteFailed(f);
     const int fd = f.fd;
     const std::uint8_t* const data = f.At(kCarryRoom);
     std::atomic<int>* const error = &f.writeError;
@@ -101,8 +111,7 @@ void WaitForWrites(OpenFile& f)
     if (!f.io)
         return;
     f.io->Wait();
-    if (const int e = f.writeError.load(std::memory_order_acquire); e != 0)
-        RaiseWriteError(f, e);
+    RaiseIfWriteFailed(f);
 }
 
 void Drain(OpenFile& f)
@@ -110,9 +119,7 @@ void Drain(OpenFile& f)
     if (f.mode != Mode::BinaryWrite)
         return;
     if (!f.io) {
-        const std::size_t n = f.end - kCarryRoom;
-        f.end = kCarryRoom;
-        f.handed += static_cast<std::int64_t>(n);
+        const std::size_t n = TakePending(f);
         WriteAll(f, f.At(kCarryRoom), n);
         return;
     }
