@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <system_error>
