@@ -20,6 +20,10 @@ using namespace files;
 
 namespace {
 
+// A large file being read: how far ahead of the reads the system is asked
+// to bring its bytes in from the disk, so that they are there when read.
+constexpr std::size_t kReadAhead = 8 * 1024 * 1024;
+
 // A large file is read on this thread, the system asked to bring the
 // bytes ahead of it from the disk meanwhile, kReadAhead at a time: no
 // hand-off to another thread, and the copies come from memory.
