@@ -241,10 +241,7 @@ int GiveRights(int fd, const fs::path& target, unsigned model)
     if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
         return ::fchmod(fd, static_cast<mode_t>(model) & ~Umask());
     // Its list through a descriptor where it may be read, else by name.
-    int oldFd;
-    do {
-        oldFd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (oldFd < 0 && errno == EINTR);
+    const int oldFd = Open(target, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     const std::vector<char> acl = AccessList(oldFd, target);
     if (oldFd >= 0)
         ::close(oldFd);

@@ -109,13 +109,11 @@ IoThread* Io(OpenFile& f)
 {
     if (!f.io) {
         try {
-            Buffer spare = NewBuffer();
-            std::vector<Buffer> more;
-            for (std::size_t i = 2; i < kWriteBuffers; ++i)
-                more.push_back(NewBuffer());
+            std::vector<Buffer> ring;
+            for (std::size_t i = 1; i < kWriteBuffers; ++i)
+                ring.push_back(NewBuffer());
             f.io = std::make_unique<IoThread>(kWriteBuffers - 1);
-            f.spare = std::move(spare);
-            f.more = std::move(more);
+            f.ring = std::move(ring);
         } catch (const std::system_error&) {
             return nullptr;
         } catch (const std::bad_alloc&) {

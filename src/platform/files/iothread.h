@@ -16,9 +16,10 @@ namespace platform {
 class IoThread {
 public:
     // Starts the thread, with the interrupt signals held on it: they stay
-    // with the program's own thread. Up to `queue` calls may wait for it.
-    // Throws std::system_error where the system gives no thread.
-    explicit IoThread(std::size_t queue = 1);
+    // with the program's own thread. Up to `queue` calls (at least one)
+    // may wait for it. Throws std::system_error where the system gives no
+    // thread.
+    explicit IoThread(std::size_t queue);
     // Lets the calls started return, then ends the thread.
     ~IoThread();
     IoThread(const IoThread&) = delete;

@@ -63,13 +63,12 @@ struct OpenFile {
     unsigned modelRights = 0;     // what the replacement's source lets people do
     std::int64_t writtenBack = 0; // bytes sent on to the disk
     std::int64_t handed = 0;      // writing: bytes handed to the system or to io
-    // Writing a file larger than one buffer: the second buffer, and the
-    // thread that writes the one while the other fills. Set by io's calls:
-    // the first failure of a write (errno, -1 where no byte was taken).
-    Buffer spare;
-    // Writing: the further buffers, the one whose write was started first
-    // in front; with buf and spare, kWriteBuffers.
-    std::vector<Buffer> more;
+    // Writing a file larger than one buffer: the other kWriteBuffers - 1
+    // buffers, which io writes while buf fills, the one whose write was
+    // started first in front; it is the one filled next.
+    std::vector<Buffer> ring;
+    // Set by io's calls: the first failure of a write (errno, -1 where no
+    // byte was taken).
     std::atomic<int> writeError{0};
     // Reading: the offset of the next byte from the system, and up to
     // where the system was asked to bring the bytes in ahead of it.
@@ -143,9 +142,9 @@ Owned Take(Handle h);
 OpenFile& Open(const std::filesystem::path& path, Handle h, Mode mode, int flags);
 
 // The io thread of a file being written, started on first use with the
-// spare and the further buffers and room for their calls; none where the
-// system has no thread or no memory for it and its buffers, and the file
-// is then written on the calling thread.
+// ring of buffers and room for their calls; none where the system has no
+// thread or no memory for it and its buffers, and the file is then written
+// on the calling thread.
 IoThread* Io(OpenFile& f);
 
 // --- The writer ---

@@ -21,8 +21,10 @@ using namespace files;
 
 namespace {
 
-// Reads [at, at + size) of the file with `threads` threads, the calling one
-// among them, each a buffer at a time; returns how many bytes there were.
+// Reads [at, at + size) of the file, which has nothing buffered, with
+// `threads` threads, the calling one among them in the file's buffer (the
+// next read refills it), each a buffer at a time; returns how many bytes
+// there were.
 std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, unsigned threads,
                             PieceTaker take, void* context)
 {
@@ -55,7 +57,6 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
     };
     // This thread reads whatever the helpers leave, so a helper without a
     // buffer of its own just takes no piece.
-    const Buffer mine = NewBuffer();
     const auto helper = [&] {
         Buffer buffer;
         try {
@@ -76,7 +77,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
         } catch (const std::bad_alloc&) { // either way: fewer threads, the same bytes
         }
     }
-    work(mine.get() + kCarryRoom);
+    work(f.At(kCarryRoom));
     for (auto& t : helpers)
         t.join();
     if (const int e = error.load())

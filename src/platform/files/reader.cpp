@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -20,6 +19,10 @@ namespace platform {
 using namespace files;
 
 namespace {
+
+// A large file being read: how far ahead of the reads the system is asked
+// to bring its bytes in from the disk, so that they are there when read.
+constexpr std::size_t kReadAhead = 8 * 1024 * 1024;
 
 // A large file is read on this thread, the system asked to bring the
 // bytes ahead of it from the disk meanwhile, kReadAhead at a time: no
@@ -33,7 +36,9 @@ void AskAhead(OpenFile& f)
     os::StartReadAhead(f.fd, from, f.askedTo - from);
 }
 
-// Reads up to `n` more bytes behind f.end; returns how many came.
+// Reads up to `n` more bytes behind f.end; returns how many came. A read
+// that comes back full is of a large file: the first read after each
+// refill asks for a whole buffer, and a small file's comes back short.
 std::size_t ReadMore(OpenFile& f, std::size_t n)
 {
     const os::Ssize got = os::Read(f.fd, f.At(f.end), n);
@@ -42,7 +47,7 @@ std::size_t ReadMore(OpenFile& f, std::size_t n)
     f.end += static_cast<std::size_t>(got);
     f.readTo += got;
     std::memset(f.At(f.end), 0, 2); // the bytes behind a view are read
-    if (got > 0)
+    if (got > 0 && static_cast<std::size_t>(got) == n)
         AskAhead(f);
     return static_cast<std::size_t>(got);
 }

@@ -117,12 +117,19 @@ void OpenReplacement(const fs::path& target, Handle h, Handle model)
         Raise(errFileAlreadyOpen);
     const unsigned modelRights = os::RightsOf(Get(model).fd);
     if (g_unnamedAllowed) {
-        auto f = std::make_unique<OpenFile>(); // before the file, which it then owns
         const int fd = os::OpenUnnamed(FolderOf(target));
         if (fd >= 0) {
+            // Its buffer only once the file is there: CreateTemp makes its own.
+            std::unique_ptr<OpenFile> f;
+            try {
+                f = std::make_unique<OpenFile>();
+                f->path = target;
+            } catch (...) {
+                os::CloseFd(fd);
+                throw;
+            }
             f->fd = fd;
             f->mode = Mode::BinaryWrite;
-            f->path = target;
             f->unnamed = true;
             f->modelRights = modelRights;
             Slot(h) = std::move(f);

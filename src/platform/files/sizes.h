@@ -22,10 +22,6 @@ inline constexpr std::size_t kBufferSize = 512 * 1024;
 // way a hand-off per half of them instead of one per buffer.
 inline constexpr std::size_t kWriteBuffers = 4;
 
-// A large file being read: how far ahead of the reads the system is asked
-// to bring its bytes in from the disk, so that they are there when read.
-inline constexpr std::size_t kReadAhead = 8 * 1024 * 1024;
-
 // A file with nothing buffered is read from this many bytes on by several
 // threads at once, a buffer at a time (ReadBytesInAnyOrder).
 inline constexpr std::int64_t kParallelFrom = 1024 * 1024;

@@ -7,6 +7,7 @@
 #include "platform/files/files_os.h"
 #include "platform/files/openfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -33,29 +34,43 @@ void WriteAll(OpenFile& f, const std::uint8_t* data, std::size_t n)
     }
 }
 
-[[noreturn]] void RaiseWriteError(const OpenFile& f, int error)
+// Throws the first failure of io's writes, if one failed.
+void RaiseIfWriteFailed(const OpenFile& f)
 {
-    if (error < 0)
+    const int e = f.writeError.load(std::memory_order_acquire);
+    if (e < 0)
         Raise(errDiskFull);
-    RaiseErrno(error, f.path);
+    if (e != 0)
+        RaiseErrno(e, f.path);
 }
 
+// Takes the pending bytes out of the buffer, counted as handed over;
+// returns how many there are.
+std::size_t TakePending(OpenFile& f)
+{
+    const std::size_t n = f.end - kCarryRoom;
+    f.end = kCarryRoom; // a failed flush is not retried on close
+    f.handed += static_cast<std::int64_t>(n);
+    return n;
+}
+
+// The ring holds at least the buffer that is filled next.
+static_assert(kWriteBuffers >= 2);
+
 // Hands the pending bytes to the file's io thread (started with the first
-// full buffer) and goes on in the other buffer.
+// full buffer) and goes on in the buffer whose write was started longest
+// ago.
 void Flush(OpenFile& f)
 {
     if (f.end == kCarryRoom)
         return;
-    const std::size_t n = f.end - kCarryRoom;
-    f.end = kCarryRoom; // a failed flush is not retried on close
-    f.handed += static_cast<std::int64_t>(n);
+    const std::size_t n = TakePending(f);
     IoThread* const io = Io(f);
     if (!io) {
         WriteAll(f, f.At(kCarryRoom), n);
         return;
     }
-    if (const int e = f.writeError.load(std::memory_order_acquire); e != 0)
-        RaiseWriteError(f, e);
+    RaiseIfWriteFailed(f);
     const int fd = f.fd;
     const std::uint8_t* const data = f.At(kCarryRoom);
     std::atomic<int>* const error = &f.writeError;
@@ -83,12 +98,8 @@ void Flush(OpenFile& f)
             os::StartWriteBack(fd, backFrom, backTo - backFrom);
     });
     // The buffers go round: the one written longest ago is filled next.
-    std::swap(f.buf, f.spare);
-    if (!f.more.empty()) {
-        f.more.push_back(std::move(f.spare));
-        f.spare = std::move(f.more.front());
-        f.more.erase(f.more.begin());
-    }
+    std::swap(f.buf, f.ring.front());
+    std::rotate(f.ring.begin(), f.ring.begin() + 1, f.ring.end());
 }
 
 } // namespace
@@ -100,8 +111,7 @@ void WaitForWrites(OpenFile& f)
     if (!f.io)
         return;
     f.io->Wait();
-    if (const int e = f.writeError.load(std::memory_order_acquire); e != 0)
-        RaiseWriteError(f, e);
+    RaiseIfWriteFailed(f);
 }
 
 void Drain(OpenFile& f)
@@ -109,9 +119,7 @@ void Drain(OpenFile& f)
     if (f.mode != Mode::BinaryWrite)
         return;
     if (!f.io) {
-        const std::size_t n = f.end - kCarryRoom;
-        f.end = kCarryRoom;
-        f.handed += static_cast<std::int64_t>(n);
+        const std::size_t n = TakePending(f);
         WriteAll(f, f.At(kCarryRoom), n);
         return;
     }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <system_error>
@@ -142,11 +143,7 @@ TEST_F(Files, CloseAllClosesEveryOpenFileAndDropsAnUncommittedReplacement)
     platform::WriteBytes(4, std::vector<std::uint8_t>{'o', 'k'});
     platform::CloseAll();
     EXPECT_EQ(platform::OpenHandleCount(), 0);
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "quelle"}));
+    EXPECT_EQ(testfiles::Listing(dir.path()), testfiles::ListingOf({"a", "quelle"}));
 }
 
 // --- Opening -------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -26,16 +27,13 @@ using testfiles::WriteFile;
 
 namespace {
 
+using testfiles::PrintTo;
+
 struct QueueCase {
     const char* name;
     std::size_t queue;
     int calls;
 };
-
-void PrintTo(const QueueCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class IoQueue : public testing::TestWithParam<QueueCase> {};
 
@@ -86,11 +84,6 @@ struct FullCase {
     std::size_t buffers;
 };
 
-void PrintTo(const FullCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class RingFull : public testing::TestWithParam<std::tuple<FullCase, bool>> {
 protected:
     void SetUp() override { platform::UseUnnamedFiles(std::get<1>(GetParam())); }
@@ -131,10 +124,7 @@ TEST_P(RingFull, AFailedWriteSurfacesAndTheOldTargetStays)
     EXPECT_EQ(number, platform::errDiskFull);
     platform::Abandon(1);
     EXPECT_EQ(ReadFile(target), "alt\r\n");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(small))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"ziel.csv"});
+    EXPECT_EQ(testfiles::Listing(small), testfiles::ListingOf({"ziel.csv"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
