@@ -5,7 +5,6 @@
 // line comes out as StringToUTF8 gives it with CR LF appended; empty lines
 // give nothing. A line ends at CR or CR LF; a lone LF is a character.
 
-#include "conversion/sizes.h"
 #include "conversion/utf8encode.h"
 
 #include <cstddef>
