@@ -22,7 +22,7 @@ constexpr std::size_t LinesRoom(std::size_t n)
 // depends on that byte and the one before it alone.
 struct LineState {
     bool atLineStart = true; // no character of the current line yet
-    bool afterCr = false;    // the byte before was a CR: a LF here is its
+    bool afterCr = false;    // the byte before was a CR: a LF here is its pair
     std::int64_t crs = 0;    // the CRs passed so far
 };
 
