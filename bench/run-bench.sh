@@ -67,14 +67,15 @@ now_ns() { date +%s%N; }
 # peak resident KiB to rss_$key and the voluntary context switches of all
 # its threads (each a sleep and a wake-up) to switches_$key.
 timed() {
-    local key=$1 t0 t1
+    local key=$1 t0 t1 rss sw
     shift
     t0=$(now_ns)
     /usr/bin/time -f '%M %w' -o "$work/rss" "$@"
     t1=$(now_ns)
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }' >>"$work/times_$key"
-    tail -n 1 "$work/rss" | awk '{ print $1 }' >>"$work/rss_$key"
-    tail -n 1 "$work/rss" | awk '{ print $2 }' >>"$work/switches_$key"
+    read -r rss sw _ < <(tail -n 1 "$work/rss")
+    echo "$rss" >>"$work/rss_$key"
+    echo "$sw" >>"$work/switches_$key"
 }
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -1,8 +1,12 @@
-// Throughput of the two per-line steps of the converter: encoding a line to
-// UTF-8 and reading a line from the file, in both text forms. Throughput
-// counts source bytes (one per character), so the two forms compare. Then
-// the check for a source that is UTF-8 already, on the files it reads to
-// their end, beside the whole converter on a file of the same size.
+// Throughput of the conversion's parts on their own, counted in source
+// bytes (one per character) so that the two text forms compare. First the
+// steps of a line at a time, in both text forms: encoding a line to UTF-8
+// through the line encoder, and reading a line from the file. The file
+// converter takes neither: it reads the source in blocks of bytes and
+// hands whole runs of CR LF lines to the encoder at once. Then each ANSI
+// encoder over samples cut line by line, the converter's worst case; the
+// check for a source that is UTF-8 already, on the files it reads to their
+// end, beside the whole converter on a file of the same size.
 
 #include "conversion/fileconverter.h"
 #include "conversion/lineencoder.h"
@@ -133,7 +137,8 @@ const LineFile& TheAsciiFile()
     return file;
 }
 
-// Reads the whole file in pieces of kLineBlock characters.
+// Reads the whole file line by line, in parts of at most kLineBlock
+// characters.
 template <class Text> void ReadLines(benchmark::State& state)
 {
     const LineFile& file = TheLineFile();
@@ -150,8 +155,11 @@ template <class Text> void ReadLines(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 
-// The pieces the converter hands to the encoder: each line with its CR LF,
-// at most kLineBlock characters at a time.
+// The text a line at a time, each with its CR LF, at most kLineBlock
+// characters: the shape of the converter's worst case, where every line
+// break needs a look of its own (an empty line or a lone CR behind each)
+// and each line goes to the encoder alone. Runs of CR LF lines it hands
+// on whole.
 std::vector<std::string_view> Pieces(std::string_view text)
 {
     std::vector<std::string_view> pieces;

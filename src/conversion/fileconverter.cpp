@@ -71,7 +71,8 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     // Both passes must see the same file: a change in between would leave
     // the target short of lines or with lines of two versions.
     const platform::FileStamp before = platform::StampOf(source);
-    // The CRs give the passes; the LFs come with them for `proceed`.
+    // The CRs bound the lines the conversion may find; the LFs come with
+    // them for `proceed`.
     const LineBreaks breaks = CountLineBreaks(source);
     const std::int64_t count = breaks.crs;
     if (proceed && !proceed(breaks))

@@ -40,7 +40,8 @@ bool ConvertToUTF8(const std::filesystem::path& source,
 // Where a test may change the source while it is being converted.
 enum class Stage {
     Counted,   // the line breaks are counted, the source not yet reopened
-    FirstPass, // the first line is read and written
+    FirstPass, // the first block (up to kLineBlock bytes) is read and written,
+               // or the source found empty
 };
 
 // For tests: `hook` is called at each stage of every conversion; an empty

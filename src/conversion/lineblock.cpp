@@ -1,5 +1,7 @@
 #include "conversion/lineblock.h"
 
+#include "conversion/sizes.h"
+
 #include <bit>
 #include <cstring>
 
@@ -26,14 +28,14 @@ const std::uint8_t* FindStop(const std::uint8_t* p, const std::uint8_t* end,
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
-    // The CRs passed are counted in byte lanes, up to 255 blocks at a time.
+    // The CRs passed are counted in byte lanes, summed before one could
+    // overflow.
     __m128i lanes = zero;
-    int blocks = 0;
+    std::size_t run = 0;
     const auto sum = [&] {
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        crs += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+        crs += SumLanes(lanes);
         lanes = zero;
-        blocks = 0;
+        run = 0;
     };
     while (end - p >= 18) {
         const auto at = [p](int i) {
@@ -45,7 +47,8 @@ const std::uint8_t* FindStop(const std::uint8_t* p, const std::uint8_t* end,
         const __m128i stop = _mm_and_si128(crs0, _mm_or_si128(_mm_andnot_si128(lfs1, crs0), crs2));
         if (const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stop))) {
             sum();
-            // The CRs in front of the stop: few, one bit each.
+            // The CRs in front of the stop: few, one bit each. (std::popcount
+            // is a library call on processors without POPCNT.)
             for (auto before = static_cast<unsigned>(_mm_movemask_epi8(crs0)) &
                                ((1u << std::countr_zero(stopMask)) - 1);
                  before != 0; before &= before - 1)
@@ -53,7 +56,8 @@ const std::uint8_t* FindStop(const std::uint8_t* p, const std::uint8_t* end,
             return p + std::countr_zero(stopMask);
         }
         lanes = _mm_sub_epi8(lanes, crs0);
-        if (++blocks == 255)
+        run += 16;
+        if (run == kCountLaneRun)
             sum();
         p += 16;
     }

@@ -5,7 +5,6 @@
 // line comes out as StringToUTF8 gives it with CR LF appended; empty lines
 // give nothing. A line ends at CR or CR LF; a lone LF is a character.
 
-#include "conversion/sizes.h"
 #include "conversion/utf8encode.h"
 
 #include <cstddef>
@@ -23,7 +22,7 @@ constexpr std::size_t LinesRoom(std::size_t n)
 // depends on that byte and the one before it alone.
 struct LineState {
     bool atLineStart = true; // no character of the current line yet
-    bool afterCr = false;    // the byte before was a CR: a LF here is its
+    bool afterCr = false;    // the byte before was a CR: a LF here is its pair
     std::int64_t crs = 0;    // the CRs passed so far
 };
 

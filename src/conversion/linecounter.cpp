@@ -34,10 +34,8 @@ LineBreaks CountBreaks(const std::uint8_t* p, std::size_t n)
             crLanes = _mm_sub_epi8(crLanes, _mm_cmpeq_epi8(v, cr));
             lfLanes = _mm_sub_epi8(lfLanes, _mm_cmpeq_epi8(v, lf));
         }
-        const __m128i crSums = _mm_sad_epu8(crLanes, zero);
-        const __m128i lfSums = _mm_sad_epu8(lfLanes, zero);
-        count.crs += _mm_cvtsi128_si32(crSums) + _mm_cvtsi128_si32(_mm_srli_si128(crSums, 8));
-        count.lfs += _mm_cvtsi128_si32(lfSums) + _mm_cvtsi128_si32(_mm_srli_si128(lfSums, 8));
+        count.crs += SumLanes(crLanes);
+        count.lfs += SumLanes(lfLanes);
     }
 #endif
     for (; i < n; ++i) {

@@ -2,7 +2,6 @@
 
 #include "conversion/sizes.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 

@@ -1,58 +1,31 @@
 #include "conversion/streamconverter.h"
 
-#include "conversion/lineencoder.h"
-#include "conversion/utf8encode.h"
+#include "conversion/lineblock.h"
+#include "conversion/sizes.h"
 
-#include <algorithm>
-#include <string_view>
 #include <vector>
 
 namespace modToUTF8 {
 
-namespace {
-
-// Read and encoded in pieces of this many bytes, as the file converter does.
-constexpr std::size_t kPiece = 4096;
-
-constexpr std::uint8_t kCrLf[] = {'\r', '\n'};
-
-} // namespace
-
 void ConvertStream(const ReadSome& read, const WriteAll& write)
 {
-    std::vector<char> in(kPiece);
-    std::vector<std::uint8_t> room(EncodeRoom(kPiece));
-    bool inLine = false;  // the current line has characters: it will be written
-    bool afterCr = false; // the previous piece ended in CR: a LF first is its pair
+    // Read and encoded in blocks of the file converter's size, with its
+    // line rules.
+    std::vector<std::uint8_t> in(kLineBlock);
+    std::vector<std::uint8_t> room(LinesRoom(kLineBlock));
+    const std::span<char> into(reinterpret_cast<char*>(in.data()), in.size());
+    LineState lines;
     for (;;) {
-        const std::size_t n = read(in);
+        const std::size_t n = read(into);
         if (n == 0)
             break;
-        const char* const bytes = in.data();
-        std::size_t i = afterCr && bytes[0] == '\n' ? 1 : 0;
-        afterCr = false;
-        while (i < n) {
-            const char* const cr = std::find(bytes + i, bytes + n, '\r');
-            const auto end = static_cast<std::size_t>(cr - bytes);
-            if (end > i) {
-                write(StringToUTF8(AnsiText{std::string_view(bytes + i, end - i)},
-                                   std::span<std::uint8_t>(room)));
-                inLine = true;
-            }
-            if (end == n)
-                break;
-            if (inLine)
-                write(kCrLf);
-            inLine = false;
-            i = end + 1;
-            if (i == n)
-                afterCr = true;
-            else if (bytes[i] == '\n')
-                ++i;
-        }
+        std::uint8_t* const end = EncodeLines(lines, in.data(), n, room.data());
+        if (end != room.data())
+            write({room.data(), end});
     }
-    if (inLine)
-        write(kCrLf);
+    std::uint8_t* const end = FinishLines(lines, room.data());
+    if (end != room.data())
+        write({room.data(), end});
 }
 
 } // namespace modToUTF8

@@ -18,9 +18,9 @@ using WriteAll = std::function<void(std::span<const std::uint8_t> bytes)>;
 // `write`: exactly the bytes ConvertToUTF8 writes for a file holding that
 // text (the same line rules: a line ends at CR or CR LF, empty lines are
 // dropped, every line is written as UTF-8 with CR LF behind it). Memory
-// stays small however long a line is. Throws what `read` and `write` throw
-// and platform::Error where the encoding fails; what was handed to `write`
-// before stays handed.
+// stays small however long a line is. Throws what `read` and `write`
+// throw, and std::bad_alloc when its two buffers cannot be had; what was
+// handed to `write` before stays handed.
 void ConvertStream(const ReadSome& read, const WriteAll& write);
 
 } // namespace modToUTF8

@@ -1,6 +1,5 @@
 #include "conversion/fileconverter.h"
 
-#include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
 #include "conversion/sizes.h"
 #include "conversion/targetname.h"

@@ -56,31 +56,31 @@ using namespace std::string_view_literals;
 namespace {
 
 // The places where the code cuts a source: the count's chunks of
-// kCountChunk; the read buffer of kBufferSize, refilled from the file, and
-// the write buffers; files of kParallelFrom bytes
-// are counted by several threads, a buffer at a time; the UTF-8 check reads
-// the source in blocks of kUtf8Block.
+// kCountChunk; the converter's blocks of kLineBlock; the read buffer of
+// kBufferSize, refilled from the file, and the write buffers; files of
+// kParallelFrom bytes are counted by several threads, a buffer at a time;
+// the UTF-8 check reads the source in blocks of kUtf8Block.
 constexpr std::size_t kPiece = modToUTF8::kCountChunk;
 constexpr auto kParallelFrom = static_cast<std::size_t>(platform::kParallelFrom);
+using modToUTF8::kLineBlock;
 using modToUTF8::kUtf8Block;
 using platform::kBufferSize;
 
+constexpr std::size_t kMaxSource = 2 * 1024 * 1024;
+
 static_assert(platform::kWriteRoomMax == kUtf8Block);
-// The converter's blocks of lines are cut where the longest line view is.
-static_assert(modToUTF8::kLineBlock == platform::kLineViewMax);
 // A block's target bytes fit one write room.
-static_assert(modToUTF8::LinesRoom(modToUTF8::kLineBlock) <= platform::kWriteRoomMax);
+static_assert(modToUTF8::LinesRoom(kLineBlock) <= platform::kWriteRoomMax);
 
 // The automatic count changes its method on the same seam.
 static_assert(static_cast<std::size_t>(modToUTF8::kSplitBelow) == kParallelFrom);
 // Sources reach beyond every seam.
-static_assert(2 * kParallelFrom <= 2 * 1024 * 1024 && 2 * kBufferSize <= 2 * 1024 * 1024);
+static_assert(2 * kParallelFrom <= kMaxSource && 2 * kBufferSize <= kMaxSource);
 // The write buffers go round at a multiple of kBufferSize, which the target
 // of a source of high bytes passes.
-static_assert(platform::kWriteBuffers * kBufferSize < 2 * 2 * 1024 * 1024);
+static_assert(platform::kWriteBuffers * kBufferSize < 2 * kMaxSource);
 
-constexpr std::size_t kSeams[] = {kPiece, platform::kLineViewMax, kUtf8Block, kBufferSize,
-                                  kParallelFrom};
+constexpr std::size_t kSeams[] = {kPiece, kLineBlock, kUtf8Block, kBufferSize, kParallelFrom};
 
 // How a place is counted: from the start of the source, from the start of
 // the current line, or in the target (the place where the next byte's form
@@ -103,8 +103,6 @@ constexpr std::string_view kTokens[32] = {
     "\xC3"sv, "\xE2\x82"sv, "\xF0\x9F\x98"sv, "\x80"sv, "\xE4"sv, "\xFF"sv, "\0"sv, " "sv};
 
 constexpr char kFillers[] = {'x', '\xE4', '\x80'};
-
-constexpr std::size_t kMaxSource = 2 * 1024 * 1024;
 
 class Program {
 public:

@@ -30,20 +30,6 @@ void ReportFailure(const std::u16string& source, int number, const std::string& 
     platform::MsgBox(QString::fromStdString(text), platform::StyleCritical);
 }
 
-// Runs `step`; a failure is reported as a failed conversion of `source`.
-// Returns whether the step completed.
-template <class Step> bool RunOrReport(const std::u16string& source, Step step)
-{
-    try {
-        step();
-        return true;
-    } catch (...) {
-        const platform::Error e = platform::CurrentError();
-        ReportFailure(source, e.Number(), e.what());
-    }
-    return false;
-}
-
 // The request told in message boxes, under the hourglass while it works.
 class BoxReport : public Report {
 public:
@@ -105,15 +91,16 @@ void ConvertSelectedFile(int index, const QString& folder, const QString& fileNa
         return;
     }
     const std::u16string source = Join(folder, name);
+    BoxReport report(source);
     // A name the system cannot spell (a lone surrogate) fails already here.
     std::filesystem::path path;
-    if (!RunOrReport(source, [&] {
-            strTargetFile = Join(folder, *target);
-            path = source;
-        }))
+    try {
+        strTargetFile = Join(folder, *target);
+        path = source;
+    } catch (...) {
+        report.Failed();
         return;
-
-    BoxReport report(source);
+    }
     RunConversion(path, fileName.toStdString(), report);
 }
 
