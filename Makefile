@@ -73,8 +73,8 @@ deps-package:     ; $(call install,$(PKG_PACKAGE))
 deps-windows:     ; $(call install,$(PKG_WINDOWS))
 deps-windows-gui: ; $(call install,$(PKG_WINDOWS_GUI))
 # Everything any target needs.
-deps:             ; $(call install,$(sort $(PKG_TEST) $(PKG_OLDCPU) $(PKG_FUZZ) $(PKG_BENCH) \
-                                          $(PKG_PACKAGE) $(PKG_WINDOWS_GUI)))
+deps:             ; $(call install,$(sort $(PKG_OLDCPU) $(PKG_FUZZ) $(PKG_BENCH) $(PKG_PACKAGE) \
+                                          $(PKG_WINDOWS_GUI)))
 
 # `make print-packages TARGET=test`: that target's list, one per line.
 print-packages:
