@@ -114,24 +114,31 @@ test-oldcpu: deps-oldcpu build
 	ctest --test-dir $(OLDCPU) --output-on-failure -R '^InstructionSetObjects\.'
 	tests/oldcpu/run-oldcpu.sh $(JOBS) $(BUILD) $(OLDCPU)
 
+# $(call wine_ctest,FOLDER[,CTEST ARGUMENTS]): the build folder's tests run
+# under Wine in the folder's own Wine prefix, CTest's status left in the
+# shell variable status. A Wine server kept running with its services
+# started beforehand lets each test start in a fraction of a second instead
+# of waiting for the services to wind down. Wine now and then fails to start
+# a process at all (status 1 at once, no output): such a test gets two more
+# tries.
+define wine_ctest
+export WINEPREFIX="$(CURDIR)/$(1)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
+       WINEDLLOVERRIDES=mscoree,mshtml=; \
+wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
+server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
+"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
+ctest --test-dir $(1) --output-on-failure -j $(JOBS) --repeat until-pass:3 $(2); \
+status=$$?; "$$server" -k
+endef
+
 # Everything for Windows: the Qt-free libraries, the command-line converter
 # and their tests built for 64-bit Windows with MinGW-w64, linked on their
-# own, and run under Wine in the build's own Wine prefix; then the whole
-# program, its tests and the zip with real windows (test-windows-gui).
-# A Wine server kept running with its services started beforehand lets each
-# test start in a fraction of a second instead of waiting for the services
-# to wind down. Wine now and then fails to start a process at all (status 1
-# at once, no output): such a test gets two more tries.
+# own, and run under Wine; then the whole program, its tests and the zip
+# with real windows (test-windows-gui).
 test-windows: deps-windows
 	cmake --preset windows
 	cmake --build $(WINDOWS) -j $(JOBS)
-	@export WINEPREFIX="$(CURDIR)/$(WINDOWS)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
-	        WINEDLLOVERRIDES=mscoree,mshtml=; \
-	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
-	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
-	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
-	ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
-	status=$$?; "$$server" -k; exit $$status
+	@$(call wine_ctest,$(WINDOWS)); exit $$status
 	@$(MAKE) --no-print-directory test-windows-gui
 
 # Qt for Windows, built once from Debian's source package into a cache
@@ -153,13 +160,7 @@ WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
 test-windows-gui: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); \
-	export WINEPREFIX="$(CURDIR)/$(WINDOWS_GUI)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
-	       WINEDLLOVERRIDES=mscoree,mshtml=; \
-	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
-	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
-	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
-	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3 --timeout 120; \
-	status=$$?; "$$server" -k; [ $$status = 0 ] || exit $$status; \
+	$(call wine_ctest,$(WINDOWS_GUI),--timeout 120); [ $$status = 0 ] || exit $$status; \
 	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
 	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 
