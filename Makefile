@@ -158,23 +158,24 @@ WINDOWS_ZIP = $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=/
 WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
 	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
+# The zip made (package-windows), and tried (try-windows).
+WINDOWS_PACKAGE = tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP)
+WINDOWS_TRY = tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 test-windows-gui: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); \
 	$(call wine_ctest,$(WINDOWS_GUI),--timeout 120); [ $$status = 0 ] || exit $$status; \
-	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
-	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
+	$(WINDOWS_PACKAGE) && $(WINDOWS_TRY)
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
 # they need and the licences of those (tools/windows/package.sh).
 package-windows: deps-windows-gui
-	@$(WINDOWS_GUI_BUILD); \
-	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP)
+	@$(WINDOWS_GUI_BUILD); $(WINDOWS_PACKAGE)
 
 # The zip unpacked and started under Wine with real windows (Xvfb, openbox):
 # the splash, the main window, a conversion, the information window, the end
 # checked; screenshots in build-windows/screenshots/.
 try-windows: package-windows
-	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
+	$(WINDOWS_TRY)
 
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb),
 # its contents, lintian, the desktop entry and the AppStream file checked
