@@ -73,8 +73,8 @@ deps-package:     ; $(call install,$(PKG_PACKAGE))
 deps-windows:     ; $(call install,$(PKG_WINDOWS))
 deps-windows-gui: ; $(call install,$(PKG_WINDOWS_GUI))
 # Everything any target needs.
-deps:             ; $(call install,$(sort $(PKG_TEST) $(PKG_OLDCPU) $(PKG_FUZZ) $(PKG_BENCH) \
-                                          $(PKG_PACKAGE) $(PKG_WINDOWS_GUI)))
+deps:             ; $(call install,$(sort $(PKG_OLDCPU) $(PKG_FUZZ) $(PKG_BENCH) $(PKG_PACKAGE) \
+                                          $(PKG_WINDOWS_GUI)))
 
 # `make print-packages TARGET=test`: that target's list, one per line.
 print-packages:
@@ -114,24 +114,31 @@ test-oldcpu: deps-oldcpu build
 	ctest --test-dir $(OLDCPU) --output-on-failure -R '^InstructionSetObjects\.'
 	tests/oldcpu/run-oldcpu.sh $(JOBS) $(BUILD) $(OLDCPU)
 
+# $(call wine_ctest,FOLDER[,CTEST ARGUMENTS]): the build folder's tests run
+# under Wine in the folder's own Wine prefix, CTest's status left in the
+# shell variable status. A Wine server kept running with its services
+# started beforehand lets each test start in a fraction of a second instead
+# of waiting for the services to wind down. Wine now and then fails to start
+# a process at all (status 1 at once, no output): such a test gets two more
+# tries.
+define wine_ctest
+export WINEPREFIX="$(CURDIR)/$(1)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
+       WINEDLLOVERRIDES=mscoree,mshtml=; \
+wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
+server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
+"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
+ctest --test-dir $(1) --output-on-failure -j $(JOBS) --repeat until-pass:3 $(2); \
+status=$$?; "$$server" -k
+endef
+
 # Everything for Windows: the Qt-free libraries, the command-line converter
 # and their tests built for 64-bit Windows with MinGW-w64, linked on their
-# own, and run under Wine in the build's own Wine prefix; then the whole
-# program, its tests and the zip with real windows (test-windows-gui).
-# A Wine server kept running with its services started beforehand lets each
-# test start in a fraction of a second instead of waiting for the services
-# to wind down. Wine now and then fails to start a process at all (status 1
-# at once, no output): such a test gets two more tries.
+# own, and run under Wine; then the whole program, its tests and the zip
+# with real windows (test-windows-gui).
 test-windows: deps-windows
 	cmake --preset windows
 	cmake --build $(WINDOWS) -j $(JOBS)
-	@export WINEPREFIX="$(CURDIR)/$(WINDOWS)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
-	        WINEDLLOVERRIDES=mscoree,mshtml=; \
-	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
-	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
-	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
-	ctest --test-dir $(WINDOWS) --output-on-failure -j $(JOBS) --repeat until-pass:3; \
-	status=$$?; "$$server" -k; exit $$status
+	@$(call wine_ctest,$(WINDOWS)); exit $$status
 	@$(MAKE) --no-print-directory test-windows-gui
 
 # Qt for Windows, built once from Debian's source package into a cache
@@ -151,29 +158,24 @@ WINDOWS_ZIP = $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=/
 WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
 	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
+# The zip made (package-windows), and tried (try-windows).
+WINDOWS_PACKAGE = tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP)
+WINDOWS_TRY = tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 test-windows-gui: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); \
-	export WINEPREFIX="$(CURDIR)/$(WINDOWS_GUI)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
-	       WINEDLLOVERRIDES=mscoree,mshtml=; \
-	wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
-	server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
-	"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
-	ctest --test-dir $(WINDOWS_GUI) --output-on-failure -j $(JOBS) --repeat until-pass:3 --timeout 120; \
-	status=$$?; "$$server" -k; [ $$status = 0 ] || exit $$status; \
-	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
-	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
+	$(call wine_ctest,$(WINDOWS_GUI),--timeout 120); [ $$status = 0 ] || exit $$status; \
+	$(WINDOWS_PACKAGE) && $(WINDOWS_TRY)
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
 # they need and the licences of those (tools/windows/package.sh).
 package-windows: deps-windows-gui
-	@$(WINDOWS_GUI_BUILD); \
-	tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP)
+	@$(WINDOWS_GUI_BUILD); $(WINDOWS_PACKAGE)
 
 # The zip unpacked and started under Wine with real windows (Xvfb, openbox):
 # the splash, the main window, a conversion, the information window, the end
 # checked; screenshots in build-windows/screenshots/.
 try-windows: package-windows
-	tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
+	$(WINDOWS_TRY)
 
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb),
 # its contents, lintian, the desktop entry and the AppStream file checked

@@ -15,6 +15,13 @@ failed=0
 pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAILED: $*"; }
 
+# A PNG's WIDTHxHEIGHT, from its header (bytes 16 to 23, big-endian);
+# nothing for a missing file.
+png_size() {
+    od -An -tu1 -j16 -N8 "$1" 2>/dev/null |
+        awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }'
+}
+
 [ -f "$deb" ] || { echo "FAILED: $deb is missing (make package writes it)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,12 +56,10 @@ awk '{ print $2 }' "$work/expected" | sort >"$work/wanted"
 awk '{ print $2 }' "$work/files" | sort | comm -23 - "$work/wanted" >"$work/extra"
 if [ -s "$work/extra" ]; then fail "files no one asked for: $(tr '\n' ' ' <"$work/extra")"; else pass; fi
 
-# Each PNG icon as large as its folder says (the width and height in the
-# PNG header, bytes 16 to 23).
+# Each PNG icon as large as its folder says.
 for size in 16 32 48 64 128 256; do
     png=$work/root/$hicolor/${size}x${size}/apps/zeichenfluss.png
-    dims=$(od -An -tu1 -j16 -N8 "$png" 2>/dev/null |
-        awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }')
+    dims=$(png_size "$png")
     if [ "$dims" = "${size}x${size}" ]; then pass; else fail "icon ${size}x${size} is $dims"; fi
 done
 
@@ -82,8 +87,7 @@ sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\([a-
 [ "$(wc -l <"$work/shots")" -ge 1 ] || fail "the AppStream data names no screenshot"
 while read -r name dims; do
     shot=$root/docs/screenshots/$name
-    real=$(od -An -tu1 -j16 -N8 "$shot" 2>/dev/null |
-        awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }')
+    real=$(png_size "$shot")
     if [ "$real" = "$dims" ] && grep -q "docs/screenshots/$name" "$root/README.md"; then pass; else
         fail "screenshot $name: $dims in the AppStream data, ${real:-no file} in docs/screenshots"
     fi

@@ -101,6 +101,33 @@ package_of() {
     owner[$word]=$found
 }
 
+# The recipe of Makefile target $1: the tab-indented lines below its rule,
+# and the values of the Makefile's variables and canned recipes they name,
+# theirs in turn.
+recipe_of() {
+    local text name names seen=" " new
+    text=$(awk -v t="$1" '$0 ~ "^" t ":" { on = 1; next } on && /^\t/ { print; next } { on = 0 }' Makefile)
+    while :; do
+        new=""
+        names=$(grep -oE '\$\((call )?[A-Za-z_][A-Za-z0-9_]*' <<<"$text" | sed -E 's/^\$\((call )?//' | sort -u)
+        for name in $names; do
+            [[ $seen == *" $name "* ]] && continue
+            seen+="$name "
+            new+=" $name"
+        done
+        [[ -n $new ]] || break
+        for name in $new; do
+            text+=$'\n'$(awk -v n="$name" '
+                $0 == "define " n { def = 1; next }
+                def && /^endef/ { def = 0 }
+                def { print; next }
+                $0 ~ "^" n " *[:?]?= " { value = 1 }
+                value { print; if ($0 !~ /\\$/) value = 0 }' Makefile)
+        done
+    done
+    printf '%s\n' "$text"
+}
+
 # The words of the files and recipes of target $1 that may name a program,
 # one per line; for a native target also the CMake packages it finds and
 # the headers it includes.
@@ -147,9 +174,7 @@ words_of() {
             fi
         done
         for t in ${recipes[$target]}; do
-            # The recipe: the tab-indented lines below the target's own rule.
-            awk -v t="$t" '$0 ~ "^" t ":" { on = 1; next } on && /^\t/ { print; next } { on = 0 }' Makefile |
-                sed 's/#.*//' | tr -c 'A-Za-z0-9_.+-' '\n'
+            recipe_of "$t" | sed 's/#.*//' | tr -c 'A-Za-z0-9_.+-' '\n'
         done
     } | grep -E '^[A-Za-z][A-Za-z0-9_.+-]*$|^(header|find_package):' | sort -u
 }
