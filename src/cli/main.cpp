@@ -330,16 +330,10 @@ int ConvertStandardInput() noexcept
     return g_outputFailed ? kSomeFailed : kAllConverted;
 }
 
-// "--output=ZIEL", the long option with its value in one word.
-constexpr std::basic_string_view<fs::path::value_type> kOutputIs =
-#ifdef _WIN32
-    L"--output=";
-#else
-    "--output=";
-#endif
-
 int Run(int argc, char** argv)
 {
+    // "--output=ZIEL", the long option with its value in one word.
+    const fs::path outputIs("--output=");
     std::vector<fs::path> files;
     Options options;
     bool onlyFiles = false;
@@ -361,16 +355,14 @@ int Run(int argc, char** argv)
         } else if (arg == "-V" || arg == "--version") {
             (void)Say(stdout, "zeichenfluss-convert " ZF_VERSION "\n");
             return g_outputFailed ? kSomeFailed : kAllConverted;
-        } else if (a.starts_with(kOutputIs)) {
-            if (options.output)
-                return WrongCall("Die Option -o (--output) ist mehrfach angegeben.");
-            options.output = fs::path(a.substr(kOutputIs.size()));
-        } else if (arg == "-o" || arg == "--output") {
-            if (i + 1 == args.size())
+        } else if (const bool inOneWord = a.starts_with(outputIs.native());
+                   inOneWord || arg == "-o" || arg == "--output") {
+            if (!inOneWord && i + 1 == args.size())
                 return WrongCall("Die Option " + Shown(arg) + " braucht den Namen der Zieldatei.");
             if (options.output)
                 return WrongCall("Die Option -o (--output) ist mehrfach angegeben.");
-            options.output = std::move(args[++i]);
+            options.output =
+                inOneWord ? fs::path(a.substr(outputIs.native().size())) : std::move(args[++i]);
         } else {
             return WrongCall("unbekannte Option: " + Shown(arg));
         }

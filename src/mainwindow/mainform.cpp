@@ -171,9 +171,9 @@ void Mainform::lstFolders_Change()
         err.Clear();
     } else {
         // Its drive reopens it from now on, as Windows keeps a folder per drive.
-        platform::NoteCurrentFolder(lstFolders->Path());
+        const platform::Drive drive = platform::NoteCurrentFolder(lstFolders->Path());
         err.Run([&] { lstFiles->SetPath(lstFolders->Path()); });
-        err.Run([&] { lstDrives->SetDrive(platform::DriveOf(lstFolders->Path()).root); });
+        err.Run([&] { lstDrives->SetDrive(drive.root); });
     }
     bInFolderChange = false;
 }

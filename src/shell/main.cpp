@@ -13,8 +13,7 @@
 int main(int argc, char* argv[])
 {
     shell::EndOnSignals();
-    platform::ChoosePlatform();
-    if (!platform::DisplayReachable()) {
+    if (!platform::ChoosePlatform()) {
         std::cerr << platform::NoDisplayMessage() << '\n';
         return 1;
     }

@@ -96,11 +96,6 @@ struct LineEndCase {
     bool skipped;
 };
 
-void PrintTo(const LineEndCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class LineEnds : public Cli, public testing::WithParamInterface<LineEndCase> {};
 
 TEST_P(LineEnds, OnlyLfIsSkippedUnlessForced)

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -153,18 +152,6 @@ protected:
         if (input)
             fs::remove(in);
         return r;
-    }
-
-    // The full name the converter prints for `name` (with "/" between
-    // folders) in the temporary folder.
-    std::string Full(std::string name) const
-    {
-#ifdef _WIN32
-        std::replace(name.begin(), name.end(), '/', '\\');
-        return Utf8Name(fs::absolute(dir.path())) + "\\" + name;
-#else
-        return fs::canonical(dir.path()).string() + "/" + name;
-#endif
     }
 
     // A target as the converter prints it: beside the source as given.

@@ -415,15 +415,13 @@ TEST_P(RunFaults, LeaveEveryOtherFileAsItWasAndConvertTheRest)
     EXPECT_EQ(testfiles::Listing(folder), listing) << "a file was left behind";
 }
 
-std::string Refused(const RunFaults& t, const char* source, const std::string& error)
+std::string Refused(const char* source, const std::string& error)
 {
-    (void)t;
     return CannotConvert(source) + error + "\n";
 }
 
-std::string AlreadyWritten(const RunFaults& t, const char* target)
+std::string AlreadyWritten(const char* target)
 {
-    (void)t;
     return "Fehler 58: Die Zieldatei " + std::string(target) +
            " wurde in diesem Aufruf bereits geschrieben und wird nicht \xC3\xBC"
            "berschrieben.";
@@ -441,9 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
                          return {};
                      },
                      1, [](const RunFaults& t) { return t.Printed("klein-utf8.csv"); },
-                     [](const RunFaults& t) {
-                         return Refused(t, "kunden.csv",
-                                        "Fehler 61: Die Datei ist zu gro\xC3\x9F.");
+                     [](const RunFaults&) {
+                         return Refused("kunden.csv", "Fehler 61: Die Datei ist zu gro\xC3\x9F.");
                      },
                      false},
             // The message about fehlt.csv goes nowhere; the run goes on.
@@ -504,8 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const RunFaults& t) {
                          return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
                      },
-                     [](const RunFaults& t) {
-                         return Refused(t, "kunden.csv", AlreadyWritten(t, "kunden-utf8.csv"));
+                     [](const RunFaults&) {
+                         return Refused("kunden.csv", AlreadyWritten("kunden-utf8.csv"));
                      },
                      true},
             // Two sources, one target name: the second would overwrite the
@@ -522,8 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const RunFaults& t) {
                          return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
                      },
-                     [](const RunFaults& t) {
-                         return Refused(t, "kunden.CSV", AlreadyWritten(t, "kunden-utf8.csv"));
+                     [](const RunFaults&) {
+                         return Refused("kunden.CSV", AlreadyWritten("kunden-utf8.csv"));
                      },
                      true},
             RunFault{"ThroughALinkedFolder",
@@ -536,9 +533,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const RunFaults& t) {
                          return t.Printed("kunden-utf8.csv") + t.Printed("klein-utf8.csv");
                      },
-                     [](const RunFaults& t) {
-                         return Refused(t, "hier/kunden.csv",
-                                        AlreadyWritten(t, "hier/kunden-utf8.csv"));
+                     [](const RunFaults&) {
+                         return Refused("hier/kunden.csv", AlreadyWritten("hier/kunden-utf8.csv"));
                      },
                      true},
             // Started in a folder that is gone: "kunden.csv" names no file

@@ -31,6 +31,8 @@ using testfiles::TempDir;
 
 namespace {
 
+using testfiles::PrintTo;
+
 // The program in `folder` with only `settings` (NAME=value) beside a bare
 // environment, its standard output and error in files.
 class ProgramRun {
@@ -123,11 +125,6 @@ struct Environment {
     std::vector<std::string> settings;
     bool withoutWaylandPlugin; // the case needs Qt without it
 };
-
-void PrintTo(const Environment& e, std::ostream* os)
-{
-    *os << e.name;
-}
 
 class WithoutUsableDisplay : public testing::TestWithParam<Environment> {
 protected:

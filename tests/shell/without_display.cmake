@@ -1,7 +1,8 @@
-# Starts the program with no display at all and checks what it says.
+# Starts the program with no display at all and checks what it says. Without
+# a runtime folder there is no default Wayland socket to find either.
 execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-            --unset=QT_QPA_PLATFORM ${PROGRAM}
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=WAYLAND_SOCKET
+            --unset=XDG_RUNTIME_DIR --unset=QT_QPA_PLATFORM ${PROGRAM}
     RESULT_VARIABLE status
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err

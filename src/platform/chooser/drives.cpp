@@ -298,15 +298,17 @@ std::map<QString, QString>& NotedFolders()
 
 } // namespace
 
-void NoteCurrentFolder(const QString& folder)
+Drive NoteCurrentFolder(const QString& folder)
 {
     try {
         const QString clean = Clean(folder);
-        const Drive drive = DriveOf(clean);
+        Drive drive = DriveOf(clean);
         if (!drive.root.isEmpty())
             NotedFolders()[drive.root] = clean;
+        return drive;
     } catch (...) {
         // Out of memory: the drive keeps the folder noted before.
+        return {};
     }
 }
 

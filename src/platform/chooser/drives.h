@@ -66,9 +66,10 @@ bool IsReachable(const Drive& drive);
 // Notes `folder` as the current folder of the drive that holds it (the
 // longest root, see DriveOf), as Windows keeps one per drive letter. Call
 // each time a folder is made the process's current folder, so that a drive
-// reopens the folder last opened on it, across nested drives too. Throws
-// nothing.
-void NoteCurrentFolder(const QString& folder);
+// reopens the folder last opened on it, across nested drives too. Returns
+// that drive (empty root when none holds it, or when memory ran out).
+// Throws nothing.
+Drive NoteCurrentFolder(const QString& folder);
 
 // The drive's current folder: the process's current folder when that is on
 // the drive, else the folder last noted for it, else its top folder. A

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #if !defined(_WIN32) && !defined(__APPLE__)
 #include <QDir>
@@ -248,11 +249,14 @@ bool DisplayReachable()
     return DisplayReachable(DisplaySettingsOfEnvironment(), HasPlatformPlugin);
 }
 
-std::string PlatformsToAsk(const DisplaySettings& settings,
-                           const std::function<bool(std::string_view)>& hasPlugin)
+namespace {
+
+// kPlatforms from its first entry on that DisplayReachable accepts; none
+// where no entry does.
+std::optional<std::string>
+ReachablePlatforms(const DisplaySettings& settings,
+                   const std::function<bool(std::string_view)>& hasPlugin)
 {
-    if (!settings.platforms.empty())
-        return settings.platforms;
     std::string_view rest = kPlatforms;
     while (!rest.empty()) {
         DisplaySettings one = settings;
@@ -261,19 +265,37 @@ std::string PlatformsToAsk(const DisplaySettings& settings,
             return std::string(rest);
         rest.remove_prefix(std::min(rest.size(), one.platforms.size() + 1));
     }
-    return std::string(kPlatforms);
+    return std::nullopt;
 }
 
-void ChoosePlatform()
+} // namespace
+
+std::string PlatformsToAsk(const DisplaySettings& settings,
+                           const std::function<bool(std::string_view)>& hasPlugin)
+{
+    if (!settings.platforms.empty())
+        return settings.platforms;
+    return ReachablePlatforms(settings, hasPlugin).value_or(std::string(kPlatforms));
+}
+
+bool ChoosePlatform()
 {
 #if !defined(_WIN32) && !defined(__APPLE__)
     try {
-        const std::string platforms =
-            PlatformsToAsk(DisplaySettingsOfEnvironment(), HasPlatformPlugin);
-        ::setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
+        // Each entry is tried once only: a silent compositor costs its
+        // timeout each time.
+        const DisplaySettings settings = DisplaySettingsOfEnvironment();
+        if (!settings.platforms.empty())
+            return DisplayReachable(settings, HasPlatformPlugin);
+        const std::optional<std::string> platforms =
+            ReachablePlatforms(settings, HasPlatformPlugin);
+        ::setenv("QT_QPA_PLATFORM", platforms.value_or(std::string(kPlatforms)).c_str(), 1);
+        return platforms.has_value();
     } catch (...) {
+        // Out of memory: QT_QPA_PLATFORM stays as it was.
     }
 #endif
+    return DisplayReachable();
 }
 
 std::string NoDisplayMessage()

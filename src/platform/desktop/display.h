@@ -57,9 +57,10 @@ std::string PlatformsToAsk(const DisplaySettings& settings,
                            const std::function<bool(std::string_view)>& hasPlugin);
 
 // Sets QT_QPA_PLATFORM to PlatformsToAsk for this process's environment
-// and Qt's plugins. On Windows and macOS it does nothing. Call before the
-// application object exists. Throws nothing.
-void ChoosePlatform();
+// and Qt's plugins, and returns whether DisplayReachable holds for that
+// list, each platform tried once. On Windows and macOS it sets nothing and
+// returns true. Call before the application object exists. Throws nothing.
+bool ChoosePlatform();
 
 // The one German line that says there is no display.
 std::string NoDisplayMessage();

@@ -15,6 +15,7 @@
 #include "fakecompositor.h"
 #endif
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,17 @@ public:
 private:
     std::map<std::string, std::optional<QByteArray>> saved_;
 };
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+// A plugin check that knows just `plugins`, in the letter case given.
+std::function<bool(std::string_view)> PluginsOf(const QStringList& plugins,
+                                                Qt::CaseSensitivity letterCase)
+{
+    return [plugins, letterCase](std::string_view name) {
+        return plugins.contains(QString::fromUtf8(name.data(), qsizetype(name.size())), letterCase);
+    };
+}
+#endif
 
 } // namespace
 
@@ -149,11 +161,8 @@ void TestDesktop::displayReachable()
     };
     const platform::DisplaySettings settings{
         text(platforms), text(x11), text(wayland), {}, text(runtime)};
-    const auto hasPlugin = [&plugins](std::string_view name) {
-        return plugins.contains(QString::fromUtf8(name.data(), qsizetype(name.size())),
-                                Qt::CaseInsensitive);
-    };
-    QCOMPARE(platform::DisplayReachable(settings, hasPlugin), reachable);
+    QCOMPARE(platform::DisplayReachable(settings, PluginsOf(plugins, Qt::CaseInsensitive)),
+             reachable);
 #endif
 }
 
@@ -249,10 +258,9 @@ void TestDesktop::platformsToAsk()
                                              wayland ? "wayland-1" : "",
                                              {},
                                              run.path().toStdString()};
-    const auto hasPlugin = [&plugins](std::string_view name) {
-        return plugins.contains(QString::fromUtf8(name.data(), qsizetype(name.size())));
-    };
-    QCOMPARE(QString::fromStdString(platform::PlatformsToAsk(settings, hasPlugin)), asked);
+    QCOMPARE(QString::fromStdString(
+                 platform::PlatformsToAsk(settings, PluginsOf(plugins, Qt::CaseSensitive))),
+             asked);
 #endif
 }
 
