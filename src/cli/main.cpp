@@ -195,7 +195,15 @@ public:
         Reserve::Release();
         ReportFailure(given_, platform::CurrentError());
     }
-    void Converted() override {}
+    void Converted(bool onDisk) override
+    {
+        if (!onDisk)
+            Complain([] {
+                return "zeichenfluss-convert: Warnung: Die Zieldatei " +
+                       Shown(modToUTF8::strTargetFile) + " wurde geschrieben. " +
+                       std::string(modToUTF8::kMayNotBeOnDisk) + "\n";
+            });
+    }
 
 private:
     const fs::path& given_;

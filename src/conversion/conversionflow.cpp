@@ -9,6 +9,7 @@ namespace modToUTF8 {
 Outcome RunConversion(const std::filesystem::path& source, const std::string& shown, Report& report,
                       bool guarded) noexcept
 {
+    bool onDisk = true;
     try {
         // Converting a UTF-8 file as ANSI would garble it.
         if (guarded && LooksLikeUTF8(source) &&
@@ -22,13 +23,13 @@ Outcome RunConversion(const std::filesystem::path& source, const std::string& sh
                    report.ConvertAnyway(UnixLineEndsText(shown), true);
         };
         report.Working();
-        if (!ConvertToUTF8(source, proceed))
+        if (!ConvertToUTF8(source, proceed, &onDisk))
             return Outcome::Skipped;
     } catch (...) {
         report.Failed();
         return Outcome::Failed;
     }
-    report.Converted();
+    report.Converted(onDisk);
     return Outcome::Converted;
 }
 

@@ -34,7 +34,9 @@ public:
     virtual void Failed() = 0;
 
     // The target strTargetFile is complete. The last call of a request.
-    virtual void Converted() = 0;
+    // `onDisk` false: its folder could not be brought to the disk, so a
+    // power cut may still lose it (kMayNotBeOnDisk).
+    virtual void Converted(bool onDisk) = 0;
 };
 
 // Converts `source` into strTargetFile, which the caller has named: first

@@ -42,10 +42,33 @@ void CheckTarget()
     if (!platform::NameFits(strTargetFile))
         throw platform::Error(platform::errBadFileNameOrNumber,
                               "Der Name der Zieldatei ist zu lang.");
+    // A link is replaced, not followed: its kind is its own.
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(strTargetFile, ec)))
+    const auto kind = std::filesystem::symlink_status(strTargetFile, ec).type();
+    if (kind == std::filesystem::file_type::directory)
         throw platform::Error(platform::errPathFileAccess,
                               "Unter dem Namen der Zieldatei gibt es bereits einen Ordner.");
+    // A device or FIFO replaced by a file would keep what others send there.
+    const char* what = nullptr;
+    switch (kind) {
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+        what = "ein Gerät";
+        break;
+    case std::filesystem::file_type::fifo:
+        what = "eine benannte Pipe (FIFO)";
+        break;
+    case std::filesystem::file_type::socket:
+        what = "ein Socket";
+        break;
+    default:
+        return;
+    }
+    const auto name = strTargetFile.u8string();
+    throw platform::Error(
+        platform::errPathFileAccess,
+        TargetNotAFileText(
+            std::string_view(reinterpret_cast<const char*>(name.data()), name.size()), what));
 }
 
 } // namespace
@@ -61,9 +84,11 @@ bool FileExists(const std::filesystem::path& path)
 }
 
 bool ConvertToUTF8(const std::filesystem::path& source,
-                   const std::function<bool(const LineBreaks&)>& proceed)
+                   const std::function<bool(const LineBreaks&)>& proceed, bool* onDisk)
 {
-    if (platform::SameFile(source, strTargetFile))
+    // Also under another spelling that the file system takes for the same
+    // name: renaming onto it would replace the source.
+    if (platform::MaySpellSameFile(source, strTargetFile))
         throw platform::Error(platform::errPathFileAccess,
                               "Die Zieldatei ist dieselbe Datei wie die Quelldatei.");
     CheckTarget();
@@ -120,7 +145,9 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     open.source = 0;
     const platform::Handle target = open.target;
     open.target = 0;
-    platform::CommitReplacement(target, strTargetFile);
+    const bool synced = platform::CommitReplacement(target, strTargetFile);
+    if (onDisk)
+        *onDisk = synced;
     return true;
 }
 

@@ -33,9 +33,15 @@ extern std::filesystem::path strTargetFile;
 // found, before anything is written; when it says false, nothing is
 // written and the result is false. It may take its time (a question to the
 // user): a source that changes meanwhile is refused as above. Returns true
-// when the target is complete.
+// when the target is complete. Also refused before anything is written: a
+// target that the file system may take for the source under another
+// spelling (letter case), a device, FIFO or socket (75), a folder where the
+// new file could not replace the target (70). `onDisk`, where given, tells
+// whether the folder's new entry is on the disk too: false means done, but
+// a power cut may still lose it.
 bool ConvertToUTF8(const std::filesystem::path& source,
-                   const std::function<bool(const LineBreaks&)>& proceed = {});
+                   const std::function<bool(const LineBreaks&)>& proceed = {},
+                   bool* onDisk = nullptr);
 
 // Where a test may change the source while it is being converted.
 enum class Stage {

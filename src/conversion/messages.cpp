@@ -37,4 +37,15 @@ std::string UnixLineEndsText(std::string_view name)
     return text;
 }
 
+std::string TargetNotAFileText(std::string_view target, std::string_view what)
+{
+    std::string text = "Die Zieldatei ";
+    text += target;
+    text += " ist ";
+    text += what;
+    text += ", keine gewöhnliche Datei, und wird nicht ersetzt. Bitte wählen Sie einen anderen "
+            "Namen für die Zieldatei.";
+    return text;
+}
+
 } // namespace modToUTF8

@@ -33,6 +33,18 @@ inline constexpr std::string_view kSourceChanged =
     "Die Quelldatei wurde während der Umwandlung verändert; es wurde nichts geschrieben. "
     "Bitte wandeln Sie die Datei erneut um.";
 
+// For a target name that leads to something other than a file:
+// "Die Zieldatei TARGET ist WHAT, keine gewöhnliche Datei, und wird nicht
+// ersetzt. Bitte wählen Sie einen anderen Namen für die Zieldatei."
+std::string TargetNotAFileText(std::string_view target, std::string_view what);
+
+// Behind the success message when the folder's new entry could not be
+// brought to the disk: the conversion is done, but a power cut could lose
+// it.
+inline constexpr std::string_view kMayNotBeOnDisk =
+    "Die Änderung ist möglicherweise noch nicht auf dem Datenträger gespeichert: Bitte "
+    "entfernen Sie den Datenträger erst, wenn das System ihn freigegeben hat.";
+
 // The window asks this behind AlreadyUTF8Text and UnixLineEndsText, after
 // one blank.
 inline constexpr std::string_view kConvertAnyway = "Trotzdem umwandeln?";

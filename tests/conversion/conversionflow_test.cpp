@@ -29,7 +29,7 @@ public:
     }
     void Working() override { calls += "working "; }
     void Failed() override { calls += "failed(" + platform::CurrentError().Description() + ") "; }
-    void Converted() override { calls += "converted "; }
+    void Converted(bool) override { calls += "converted "; }
 
     std::string calls;
 

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -158,24 +160,136 @@ protected:
     }
 };
 
-TEST_P(KeptAsRoot, OwnerGroupAndAccessListOfTheOldTarget)
+// The named entries of the access list of `p`, as "u:ID" and "g:ID".
+std::string NamedEntries(const fs::path& p)
 {
-    ::chmod(source.c_str(), 0644);
-    WriteFile(target, "alt");
-    ASSERT_EQ(::chown(target.c_str(), 1234, 5678), 0);
-    ::chmod(target.c_str(), 0640);
-    if (!SetFacl("u:4321:r--,g:8765:r--", target))
-        GTEST_SKIP() << "no setfacl, or this file system keeps no access lists";
-    const std::string acl = AccessList(target);
-    ASSERT_FALSE(acl.empty());
-    Convert();
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 1234u);
-    EXPECT_EQ(st.st_gid, 5678u);
-    EXPECT_EQ(Octal(st.st_mode & 07777), "0640");
-    EXPECT_TRUE(AccessList(target) == acl) << "the access list differs";
+    const std::string acl = AccessList(p);
+    std::string named;
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        std::uint16_t tag;
+        std::uint32_t id;
+        std::memcpy(&tag, acl.data() + at, 2);
+        std::memcpy(&id, acl.data() + at + 4, 4);
+        if (tag == 0x02 || tag == 0x08)
+            named += (named.empty() ? "" : " ") + std::string(tag == 0x02 ? "u:" : "g:") +
+                     std::to_string(id);
+    }
+    return named;
 }
+
+struct Owned {
+    uid_t user;
+    gid_t group;
+    mode_t mode;
+    const char* acl; // setfacl entries, or ""
+};
+
+struct KeepCase {
+    const char* name;
+    Owned source;
+    Owned old;
+    bool oldIsALink; // the old target a link to a file owned as `old`
+    Owned expected;  // acl: the named entries left, as NamedEntries shows them
+};
+
+class OldTargetKept : public Rights,
+                      public testing::WithParamInterface<std::tuple<KeepCase, bool>> {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root may give a file another owner";
+        Rights::SetUp();
+        platform::UseUnnamedFiles(std::get<1>(GetParam()));
+    }
+
+    bool Give(const fs::path& p, const Owned& o)
+    {
+        EXPECT_EQ(::chown(p.c_str(), o.user, o.group), 0);
+        ::chmod(p.c_str(), o.mode);
+        return !*o.acl || SetFacl(o.acl, p);
+    }
+};
+
+// An old target's owner, group and list entries only for those who may
+// read the source: else the one who made the old target, or was let in by
+// it, would read data that the source keeps from them.
+TEST_P(OldTargetKept, OnlyForThoseWhoMayReadTheSource)
+{
+    const KeepCase& c = std::get<0>(GetParam());
+    const Umask mask(022);
+    if (!Give(source, c.source))
+        GTEST_SKIP() << "no setfacl, or this file system keeps no access lists";
+    const fs::path linked = dir / "fremd.csv";
+    const fs::path old = c.oldIsALink ? linked : target;
+    WriteFile(old, "alt");
+    if (!Give(old, c.old))
+        GTEST_SKIP() << "no setfacl, or this file system keeps no access lists";
+    if (c.oldIsALink)
+        fs::create_symlink(linked.filename(), target);
+    const std::string linkedAcl = c.oldIsALink ? AccessList(linked) : "";
+    const mode_t sourceMode = ModeOf(source);
+    ConvertToUTF8(source);
+    EXPECT_TRUE(ReadFile(target) == kTarget) << testfiles::ToHex(ReadFile(target));
+    EXPECT_EQ(ReadFile(source), kSource) << "the source changed";
+    EXPECT_EQ(Octal(ModeOf(source)), Octal(sourceMode));
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "a link as old target is replaced by a file";
+    EXPECT_EQ(st.st_uid, c.expected.user);
+    EXPECT_EQ(st.st_gid, c.expected.group);
+    EXPECT_EQ(Octal(st.st_mode & 07777), Octal(c.expected.mode));
+    EXPECT_EQ(NamedEntries(target), c.expected.acl);
+    EXPECT_EQ(Listing(dir.path()), c.oldIsALink ? "fremd.csv\nkunden-utf8.csv\nkunden.csv\n"
+                                                : "kunden-utf8.csv\nkunden.csv\n");
+    if (c.oldIsALink) {
+        EXPECT_EQ(ReadFile(linked), "alt") << "the file the link led to changed";
+        EXPECT_TRUE(AccessList(linked) == linkedAcl);
+    }
+}
+
+constexpr uid_t kRoot = 0, kUser = 1234, kOther = 4321;
+constexpr gid_t kTeam = 5678, kGroup = 8765;
+
+const KeepCase kKeeps[] = {
+    {"TheSourcesOwnerGroupAndListStay",
+     {kUser, kTeam, 0644, ""},
+     {kUser, kTeam, 0640, "u:4321:r--,g:8765:r--"},
+     false,
+     {kUser, kTeam, 0640, "u:4321 g:8765"}},
+    {"AnotherUsersEmptyOldTargetGetsNothing",
+     {kRoot, kRoot, 0600, ""},
+     {kOther, kGroup, 0666, "u:9999:rw-"},
+     false,
+     {kRoot, kRoot, 0600, ""}},
+    {"ATeamGroupThatIsNotTheSourcesGetsNoMoreThanOthers",
+     {kRoot, kRoot, 0640, ""},
+     {kRoot, kTeam, 0660, ""},
+     false,
+     {kRoot, kRoot, 0600, ""}},
+    {"EntriesOnlyForThoseTheSourceLetsRead",
+     {kRoot, kRoot, 0640, "u:4321:r--"},
+     {kRoot, kRoot, 0640, "u:4321:r--,u:9999:r--,g:8765:r--"},
+     false,
+     {kRoot, kRoot, 0640, "u:4321"}},
+    {"ASourceAllMayReadKeepsEveryEntry",
+     {kRoot, kRoot, 0644, ""},
+     {kRoot, kRoot, 0640, "u:9999:r--"},
+     false,
+     {kRoot, kRoot, 0640, "u:9999"}},
+    {"ALinkGivesNothingOfTheFileItLeadsTo",
+     {kRoot, kRoot, 0600, ""},
+     {kOther, kGroup, 0644, "u:9999:rw-"},
+     true,
+     {kRoot, kRoot, 0600, ""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OldTargetKept,
+                         testing::Combine(testing::ValuesIn(kKeeps), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_Unnamed" : "_Named");
+                         });
 
 TEST_P(KeptAsRoot, AnOldTargetWithoutAccessListGivesNone)
 {

@@ -58,11 +58,16 @@ public:
         ReportFailure(source_, e.Number(), e.what());
     }
 
-    void Converted() override
+    void Converted(bool onDisk) override
     {
-        platform::MsgBox(QStringLiteral("Ihre Datei wurde erfolgreich umgewandelt und unter dem "
-                                        "folgenden Namen auf Ihrem Computer gespeichert: ") +
-                         platform::PathText(strTargetFile));
+        QString text = QStringLiteral("Ihre Datei wurde erfolgreich umgewandelt und unter dem "
+                                      "folgenden Namen auf Ihrem Computer gespeichert: ") +
+                       platform::PathText(strTargetFile);
+        if (!onDisk)
+            text += QStringLiteral(" ") +
+                    QString::fromUtf8(kMayNotBeOnDisk.data(),
+                                      static_cast<qsizetype>(kMayNotBeOnDisk.size()));
+        platform::MsgBox(text);
         platform::SetMousePointer(platform::PointerDefault);
     }
 

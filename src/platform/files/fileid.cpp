@@ -1,5 +1,6 @@
 #include "platform/files/fileid.h"
 
+#include "platform/files/casefold.h"
 #include "platform/files/error.h"
 
 #include <cerrno>
@@ -9,7 +10,15 @@
 #include <windows.h>
 #else
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#endif
 #endif
 
 namespace platform {
@@ -95,6 +104,71 @@ std::optional<FileId> FileIdOf(const std::filesystem::path& path) noexcept
         return StampOf(path).id;
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+bool MayIgnoreCase([[maybe_unused]] const std::filesystem::path& folder) noexcept
+{
+#if defined(__linux__)
+    struct statfs fs;
+    if (::statfs(folder.c_str(), &fs) != 0)
+        return true;
+    // Not every header knows each of them.
+    constexpr long kExfat = 0x2011BAB0, kNtfs = 0x5346544E, kFuse = 0x65735546,
+                   kCifs = static_cast<long>(0xFF534D42), kSmb2 = static_cast<long>(0xFE534D42),
+                   kSmb = 0x517B, kMsdos = 0x4D44;
+    switch (static_cast<long>(fs.f_type)) {
+    case kExfat:
+    case kNtfs:
+    case kFuse: // exFAT and NTFS sticks through FUSE
+    case kCifs:
+    case kSmb2:
+    case kSmb:
+    case kMsdos:
+        return true;
+    default:
+        break;
+    }
+#ifdef FS_CASEFOLD_FL
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    int flags = 0;
+    const bool folds = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL);
+    ::close(fd);
+    return folds;
+#else
+    return false;
+#endif
+#elif defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool MaySpellSameFile(const std::filesystem::path& source,
+                      const std::filesystem::path& target) noexcept
+{
+    namespace fs = std::filesystem;
+    const auto id = FileIdOf(source);
+    if (id && id == FileIdOf(target))
+        return true;
+    try {
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        if (!MayIgnoreCase(folder))
+            return false;
+        const auto sourceFolder = FileIdOf(source.has_parent_path() ? source.parent_path() : ".");
+        if (sourceFolder && sourceFolder == FileIdOf(folder) &&
+            EqualIgnoringCase(source.filename(), target.filename()))
+            return true;
+        // The folders too may be spelt in other letter cases.
+        std::error_code ec;
+        const fs::path a = fs::weakly_canonical(fs::absolute(source, ec), ec);
+        const fs::path b = ec ? fs::path() : fs::weakly_canonical(fs::absolute(target, ec), ec);
+        return !ec && EqualIgnoringCase(a, b);
+    } catch (...) {
+        return false;
     }
 }
 

@@ -43,6 +43,18 @@ FileStamp StampOfDescriptor(int fd);
 // there is none or it cannot be asked for. Throws nothing.
 std::optional<FileId> FileIdOf(const std::filesystem::path& path) noexcept;
 
+// True when the file system of `folder` may treat names that differ only
+// in letter case as one name: FAT, exFAT, NTFS, FUSE, SMB shares, folders
+// that fold case (ext4's casefold); always on Windows and macOS. True also
+// where it cannot be asked. Throws nothing.
+bool MayIgnoreCase(const std::filesystem::path& folder) noexcept;
+
+// True when `target` may be `source` under another name: the same identity,
+// or, on a file system that may ignore letter case, the same path ignoring
+// it (in the source's folder, or as a whole). Throws nothing.
+bool MaySpellSameFile(const std::filesystem::path& source,
+                      const std::filesystem::path& target) noexcept;
+
 // False when the whole of `path` is longer than the system takes in one
 // call (PATH_MAX); Windows gives its own error for a path too long.
 bool PathFits(const std::filesystem::path& path) noexcept;

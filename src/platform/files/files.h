@@ -48,24 +48,34 @@ void OpenBinaryRead(const std::filesystem::path& path, Handle h);
 // else it is a hidden file beside `target`, readable by its owner alone,
 // whose name has a short, fixed length whatever the length of `target`'s,
 // and which an interruption removes (see platform/files/interrupt.h).
-// Closing or abandoning `h` instead of committing drops the file. Throws as
-// OpenTextInput; 52 when `model` is not open.
+// While it lives it is held so that other runs can tell it from the file
+// of a run that died before its rename (a kill, a power cut); such files
+// in `target`'s folder are removed here. Closing or abandoning `h` instead
+// of committing drops the file. Throws as OpenTextInput; 52 when `model` is
+// not open; 70 for a folder where the file could not take `target`'s name, nor
+// be removed again (append-only; in a sticky folder a `target` of another
+// user).
 void OpenReplacement(const std::filesystem::path& target, Handle h, Handle model);
 
 // Writes what is pending, gives the file its rights, brings its data to
 // the disk, closes `h` and gives its file the name `target`, replacing a
 // file of that name of any attributes in one step; then brings the folder's
 // new entry to the disk, so that after a crash `target` is either the old
-// file or the new one, whole. The rights: on POSIX an old target's
-// permission bits, narrowed to those of `model`, and (where the process
-// may) its owner, group and access list; a group that cannot be kept gets
-// no more than others do. Without an old target the model's bits under the
-// umask, as a copy gets them. They are set before the file has any name.
-// On Windows an old target's security and attributes are kept. On failure
-// before the rename the file is dropped, `target` is unchanged and `h` is
-// free. Throws: 52, 54 not a replacement, 61, 57 (also for a failed sync,
-// after the rename for the folder's), 70, 75...
-void CommitReplacement(Handle h, const std::filesystem::path& target);
+// file or the new one, whole. Returns false (with errno) when only that
+// last step failed: `target` is the new file, but it may not yet be on the
+// disk. The rights (POSIX): an old target's permission bits, narrowed to
+// those of `model`; its owner only where it is the model's or the
+// process's, its group only where it is the model's or the process's
+// (else the group gets no more than others), its access list without
+// entries for users and groups that may not read the model. An old target
+// that is a link gives nothing. Without an old target the model's bits
+// under the umask, as a copy gets them. They are set before the file has
+// any name; on a file system that keeps no rights (FAT, exFAT) the system's
+// refusal to set them is no failure. On Windows an old target's security
+// and attributes are kept. On failure before the rename the file is
+// dropped, `target` is unchanged and `h` is free. Throws: 52, 54 not a
+// replacement, 61, 57, 70, 75...
+bool CommitReplacement(Handle h, const std::filesystem::path& target);
 
 // For tests: `seen` is called with each name a replacement's file gets (a
 // temporary one, then the target) right when it has it; nullptr for none.

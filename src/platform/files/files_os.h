@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace platform::os {
@@ -59,16 +60,44 @@ int OpenUnnamed(const std::filesystem::path& folder);
 // Gives the unnamed file `fd` the new name `to`. False with errno.
 bool LinkUnnamed(int fd, const std::filesystem::path& to);
 
-// What the file open under `fd` lets people do, for GiveRights; 0 where the
-// system keeps that by name (KeepSecurity).
-unsigned RightsOf(int fd);
+// Who may read a replacement's source, for GiveRights: what its rights let
+// owner, group and others do, its owner and group, its mode and its access
+// list in the system's form. Empty where the system keeps rights by name
+// (KeepSecurity).
+struct Model {
+    unsigned rights = 0;
+    unsigned mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::string accessList;
+};
+Model ModelOf(int fd);
 // Gives the new file `fd` the rights it is to have under the name `target`
-// (see CommitReplacement); `model` is RightsOf the source. -1 with errno
-// when they cannot be set, as the file must then not be named.
-int GiveRights(int fd, const std::filesystem::path& target, unsigned model);
+// (see CommitReplacement), never letting anyone read it who cannot read the
+// model. Where `keepsNoRights` (KeepsNoRights) the system's refusal to set
+// them is no failure. -1 with errno when they cannot be set, as the file
+// must then not be named.
+int GiveRights(int fd, const std::filesystem::path& target, const Model& model, bool keepsNoRights);
 // Gives the new file `to` the access list of an existing `from` right after
 // it was created, where the system keeps rights by name.
 void KeepSecurity(const std::filesystem::path& from, const std::filesystem::path& to);
+// True for a file system that keeps no owners or permissions (FAT, exFAT,
+// NTFS without them), whose files cannot be given any.
+bool KeepsNoRights(const std::filesystem::path& folder);
+
+// Why a file in `folder` could not replace `target` there, asked before
+// anything is written.
+enum class Refusal { None, AppendOnly, OthersFile };
+Refusal RefusesReplacing(const std::filesystem::path& folder, const std::filesystem::path& target);
+
+// Holds the temporary file `fd`, named `temp` (empty while it has no name),
+// as alive for as long as it is open, so that RemoveIfDead leaves it; false
+// when it is already gone (taken for a dead one).
+bool HoldTemp(int fd, const std::filesystem::path& temp);
+// Removes the temporary file `p` of an earlier run if no live run holds it.
+void RemoveIfDead(const std::filesystem::path& p);
+// True where a file must be closed before it can be renamed.
+bool ClosedForRename() noexcept;
 
 // Starts bringing the bytes [from, from + n) of the file in from the disk
 // without waiting for them, for reads that come soon.

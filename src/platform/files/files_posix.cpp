@@ -10,10 +10,21 @@
 #include <cstring>
 #include <vector>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -227,49 +238,285 @@ bool LinkUnnamed(int fd, const fs::path& to)
     return false;
 }
 
-unsigned RightsOf(int fd)
+Model ModelOf(int fd)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
-        return 0;
-    return Rights(st.st_mode, AccessList(fd, {}));
+        return {};
+    const std::vector<char> acl = AccessList(fd, {});
+    Model m;
+    m.rights = Rights(st.st_mode, acl);
+    m.mode = st.st_mode & kPermissionBits;
+    m.owner = st.st_uid;
+    m.group = st.st_gid;
+    m.accessList.assign(acl.begin(), acl.end());
+    return m;
 }
 
-int GiveRights(int fd, const fs::path& target, unsigned model)
+namespace {
+
+// Tags of access list entries.
+constexpr std::uint16_t kNamedUser = 0x02, kNamedGroup = 0x08;
+constexpr std::uint16_t kRead = 4;
+
+// Whether the model's own rights let the user or group `id` (named entries
+// of `tag`) read it: through others, as its owner or owning group, or
+// through an entry of its own list that its mask lets through.
+bool ModelLets(const Model& model, std::uint16_t tag, std::uint32_t id)
 {
-    struct stat old;
-    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
-        return ::fchmod(fd, static_cast<mode_t>(model) & ~Umask());
-    // Its list through a descriptor where it may be read, else by name.
-    const int oldFd = Open(target, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    const std::vector<char> acl = AccessList(oldFd, target);
-    if (oldFd >= 0)
-        ::close(oldFd);
-    mode_t bits = old.st_mode & kPermissionBits & static_cast<mode_t>(model);
-    struct stat now;
-    if (::fstat(fd, &now) != 0)
-        return -1;
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // The owner stays the process's; the group may still be kept.
-        const bool groupKept =
-            now.st_gid == old.st_gid || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-        if (!groupKept)
-            bits = (bits & ~static_cast<mode_t>(070)) | ((bits & 07) << 3);
+    if (model.rights & S_IROTH)
+        return true;
+    if (tag == kNamedUser && id == model.owner && (model.rights & S_IRUSR))
+        return true;
+    if (tag == kNamedGroup && id == model.group && (model.rights & S_IRGRP))
+        return true;
+    if (!(model.mode & S_IRGRP)) // the mask
+        return false;
+    for (std::size_t at = 4; at + 8 <= model.accessList.size(); at += 8) {
+        std::uint16_t t, perm;
+        std::uint32_t who;
+        std::memcpy(&t, model.accessList.data() + at, 2);
+        std::memcpy(&perm, model.accessList.data() + at + 2, 2);
+        std::memcpy(&who, model.accessList.data() + at + 4, 4);
+        if (t == tag && who == id)
+            return (perm & kRead) != 0;
     }
-    if (acl.empty()) {
-        // One the folder passed on would let others in that the old had not.
-        ::fremovexattr(fd, kAccessList);
-    } else if (::fsetxattr(fd, kAccessList, acl.data(), acl.size(), 0) != 0) {
-        ::fremovexattr(fd, kAccessList);
-        bits &= Rights(old.st_mode, acl) | ~kPermissionBits;
+    return false;
+}
+
+// The old target's access list without the entries for users and groups
+// who may not read the model.
+std::vector<char> Narrowed(std::vector<char> acl, const Model& model)
+{
+    std::vector<char> kept(acl.begin(), acl.begin() + static_cast<std::ptrdiff_t>(
+                                                          std::min<std::size_t>(4, acl.size())));
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        std::uint16_t tag;
+        std::uint32_t who;
+        std::memcpy(&tag, acl.data() + at, 2);
+        std::memcpy(&who, acl.data() + at + 4, 4);
+        if ((tag == kNamedUser || tag == kNamedGroup) && !ModelLets(model, tag, who))
+            continue;
+        kept.insert(kept.end(), acl.begin() + static_cast<std::ptrdiff_t>(at),
+                    acl.begin() + static_cast<std::ptrdiff_t>(at + 8));
     }
-    // After the list, whose mask and entries these bits narrow.
-    return ::fchmod(fd, bits);
+    return kept;
+}
+
+// What a system without owners and permissions answers when asked to set
+// them.
+bool NoRightsThere(int err)
+{
+    return err == ENOSYS || err == EOPNOTSUPP || err == EPERM;
+}
+
+} // namespace
+
+int GiveRights(int fd, const fs::path& target, const Model& model, bool keepsNoRights)
+{
+    const int r = [&] {
+        // The old target's own: a link is replaced, and nothing is taken
+        // from the file it leads to.
+        struct stat old;
+        const bool hasOld = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        struct stat now;
+        if (::fstat(fd, &now) != 0)
+            return -1;
+        // A group given no more than others get.
+        const auto groupNarrowed = [](mode_t bits) {
+            return (bits & ~static_cast<mode_t>(070)) | ((bits & 07) << 3);
+        };
+        if (!hasOld) {
+            if (now.st_gid != model.group && ::fchown(fd, static_cast<uid_t>(-1), model.group) == 0)
+                now.st_gid = model.group;
+            // A group other than the model's (one a set-group-ID folder
+            // passed on) gets no more than others.
+            mode_t bits = static_cast<mode_t>(model.rights) & ~Umask();
+            if (now.st_gid != model.group)
+                bits = groupNarrowed(bits);
+            // A list the folder passed on, without whom the model shuts out.
+            const std::vector<char> inherited = Narrowed(AccessList(fd, {}), model);
+            if (inherited.size() <= 4 ||
+                ::fsetxattr(fd, kAccessList, inherited.data(), inherited.size(), 0) != 0)
+                ::fremovexattr(fd, kAccessList);
+            return ::fchmod(fd, bits);
+        }
+        // Its list through a descriptor where it may be read, else by name;
+        // the descriptor only while it is still that file.
+        int oldFd = Open(target, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+        struct stat opened;
+        if (oldFd >= 0 && (::fstat(oldFd, &opened) != 0 || opened.st_ino != old.st_ino ||
+                           opened.st_dev != old.st_dev)) {
+            ::close(oldFd);
+            oldFd = -1;
+        }
+        std::vector<char> acl = AccessList(oldFd, target);
+        if (oldFd >= 0)
+            ::close(oldFd);
+        acl = Narrowed(std::move(acl), model);
+        mode_t bits = old.st_mode & kPermissionBits & static_cast<mode_t>(model.rights);
+        // The owner only where it is the model's or the process's, the
+        // group only where it is the model's or the process's: else the old
+        // target's maker would get data that it could not read.
+        const bool keepOwner = old.st_uid == model.owner || old.st_uid == ::geteuid();
+        const bool keepGroup = old.st_gid == model.group || old.st_gid == ::getegid();
+        const uid_t owner = keepOwner && now.st_uid != old.st_uid ? old.st_uid : uid_t(-1);
+        const gid_t group = keepGroup && now.st_gid != old.st_gid ? old.st_gid : gid_t(-1);
+        if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(fd, owner, group) == 0) {
+            if (group != gid_t(-1))
+                now.st_gid = group;
+        } else if (group != gid_t(-1) && ::fchown(fd, uid_t(-1), group) == 0) {
+            // The owner stays the process's; the group may still be kept.
+            now.st_gid = group;
+        }
+        // A group that is not kept gets no more than others.
+        if (now.st_gid != old.st_gid || !keepGroup)
+            bits = groupNarrowed(bits);
+        if (acl.size() <= 4) {
+            // One the folder passed on would let others in that the old had not.
+            ::fremovexattr(fd, kAccessList);
+        } else if (::fsetxattr(fd, kAccessList, acl.data(), acl.size(), 0) != 0) {
+            ::fremovexattr(fd, kAccessList);
+            bits &= Rights(old.st_mode, acl) | ~kPermissionBits;
+        }
+        // After the list, whose mask and entries these bits narrow.
+        return ::fchmod(fd, bits);
+    }();
+    if (r != 0 && keepsNoRights && NoRightsThere(errno))
+        return 0;
+    return r;
 }
 
 // The rights are given by GiveRights, before the file has any name.
 void KeepSecurity(const fs::path&, const fs::path&) {}
+
+namespace {
+
+// The type of the file system mounted on the device `dev`, as the mount
+// table names it ("fuseblk", "fuse.fusefat"); empty where it is not found.
+std::string MountType(dev_t dev)
+{
+    std::string type;
+#ifdef __linux__
+    std::FILE* table = std::fopen("/proc/self/mountinfo", "re");
+    if (!table)
+        return type;
+    char line[4096];
+    char want[32];
+    std::snprintf(want, sizeof want, "%u:%u", ::major(dev), ::minor(dev));
+    while (std::fgets(line, sizeof line, table)) {
+        // ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS] - TYPE SOURCE ...
+        char id[32];
+        if (std::sscanf(line, "%*s %*s %31s", id) != 1 || std::strcmp(id, want) != 0)
+            continue;
+        const char* dash = std::strstr(line, " - ");
+        char name[64];
+        if (dash && std::sscanf(dash + 3, "%63s", name) == 1) {
+            type = name;
+            break;
+        }
+    }
+    std::fclose(table);
+#endif
+    return type;
+}
+
+} // namespace
+
+bool KeepsNoRights([[maybe_unused]] const fs::path& folder)
+{
+#ifdef __linux__
+    struct statfs info;
+    struct stat st;
+    if (::statfs(folder.c_str(), &info) != 0 || ::stat(folder.c_str(), &st) != 0)
+        return false;
+    constexpr long kMsdos = 0x4D44, kExfat = 0x2011BAB0, kNtfs = 0x5346544E, kFuse = 0x65735546;
+    switch (static_cast<long>(info.f_type)) {
+    case kMsdos:
+    case kExfat:
+    case kNtfs:
+        return true;
+    case kFuse: {
+        // FAT, exFAT and NTFS drivers, not every FUSE file system.
+        const std::string type = MountType(st.st_dev);
+        for (const char* noRights : {"fuseblk", "fuse.fusefat", "fuse.exfat", "fuse.exfat-fuse",
+                                     "fuse.ntfs-3g", "fuse.ntfs", "fuse.vfat"})
+            if (type == noRights)
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+#else
+    return false;
+#endif
+}
+
+Refusal RefusesReplacing(const fs::path& folder, const fs::path& target)
+{
+#ifdef __linux__
+    // New names may be added there, none removed or replaced: the new file
+    // would stay beside the old for good.
+    const int fd = Open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (fd >= 0) {
+        int flags = 0;
+        const bool appendOnly =
+            ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
+        ::close(fd);
+        if (appendOnly)
+            return Refusal::AppendOnly;
+    }
+#endif
+    // In a sticky folder only its owner, the file's and root replace a file.
+    struct stat dir, old;
+    const uid_t self = ::geteuid();
+    if (self != 0 && ::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+        dir.st_uid != self && ::lstat(target.c_str(), &old) == 0 && old.st_uid != self)
+        return Refusal::OthersFile;
+    return Refusal::None;
+}
+
+// Under an exclusive lock for as long as it is open: a run that ended,
+// however, leaves the lock free.
+bool HoldTemp(int fd, const fs::path& temp)
+{
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0)
+        return errno != EWOULDBLOCK; // a cleaner has it; elsewhere no locks
+    if (temp.empty())
+        return true;
+    // A cleaner may have taken it for dead between its making and the lock.
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+           held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+}
+
+void RemoveIfDead(const fs::path& p)
+{
+    const int fd = Open(p, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat held, named;
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    // Removed under the lock, and only while the name is still that file.
+    if (r == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::lstat(p.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev)
+        ::unlink(p.c_str());
+    ::close(fd);
+}
+
+bool ClosedForRename() noexcept
+{
+    return false;
+}
 
 void StartReadAhead(int fd, std::int64_t from, std::int64_t n)
 {
@@ -300,8 +547,12 @@ bool SyncFolder(const fs::path& folder)
     const int fd = Open(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return true;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EOPNOTSUPP ||
-                        errno == ENOSYS || errno == EROFS;
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    const bool synced =
+        r == 0 || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS || errno == EROFS;
     const int err = errno;
     ::close(fd);
     errno = err;

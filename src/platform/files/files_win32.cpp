@@ -121,15 +121,44 @@ bool LinkUnnamed(int, const fs::path&)
     return false;
 }
 
-unsigned RightsOf(int)
+Model ModelOf(int)
+{
+    return {};
+}
+
+// The security comes by name (KeepSecurity), the attributes with the rename.
+int GiveRights(int, const fs::path&, const Model&, bool)
 {
     return 0;
 }
 
-// The security comes by name (KeepSecurity), the attributes with the rename.
-int GiveRights(int, const fs::path&, unsigned)
+// What FAT and exFAT cannot keep, Windows does not ask of them.
+bool KeepsNoRights(const fs::path&)
 {
-    return 0;
+    return false;
+}
+
+Refusal RefusesReplacing(const fs::path&, const fs::path&)
+{
+    return Refusal::None;
+}
+
+// An open file is held by its sharing: opened without delete sharing, no
+// other run can remove it.
+bool HoldTemp(int, const fs::path&)
+{
+    return true;
+}
+
+// A dead run's file is one that nobody holds open any more.
+void RemoveIfDead(const fs::path& p)
+{
+    DeleteFileW(p.c_str());
+}
+
+bool ClosedForRename() noexcept
+{
+    return true;
 }
 
 // So that the new file is never open to more people than `from` while it

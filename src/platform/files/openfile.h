@@ -6,6 +6,7 @@
 
 #include "platform/files/error.h"
 #include "platform/files/files.h"
+#include "platform/files/files_os.h"
 #include "platform/files/iothread.h"
 #include "platform/files/sizes.h"
 
@@ -60,7 +61,8 @@ struct OpenFile {
     // temporary name `temp`, which goes when the file is not committed.
     bool unnamed = false;
     std::filesystem::path temp;
-    unsigned modelRights = 0;     // what the replacement's source lets people do
+    os::Model model;              // who may read the replacement's source
+    bool keepsNoRights = false;   // its file system keeps no owners or permissions
     std::int64_t writtenBack = 0; // bytes sent on to the disk
     std::int64_t handed = 0;      // writing: bytes handed to the system or to io
     // Writing a file larger than one buffer: the other kWriteBuffers - 1

@@ -65,6 +65,52 @@ fs::path FolderOf(const fs::path& target)
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
+// A name TempName gives.
+bool IsTempName(const fs::path::string_type& name)
+{
+    constexpr std::size_t kLength = 15; // ".zf" + 8 + ".tmp"
+    if (name.size() != kLength || name[0] != '.' || name[1] != 'z' || name[2] != 'f' ||
+        name[11] != '.' || name[12] != 't' || name[13] != 'm' || name[14] != 'p')
+        return false;
+    for (std::size_t i = 3; i < 11; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f')))
+            return false;
+    return true;
+}
+
+// Removes what earlier runs that ended before their rename (a kill, a
+// power cut) left in `folder`; a live run's file stays.
+void RemoveDeadTemps(const fs::path& folder) noexcept
+{
+    try {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (IsTempName(it->path().filename().native()))
+                os::RemoveIfDead(it->path());
+    } catch (...) {
+        // What cannot be listed is left for a later run.
+    }
+}
+
+// Refuses, before anything is written, a folder where the new file could
+// not take the target's name, nor be removed again.
+void CheckFolder(const fs::path& folder, const fs::path& target)
+{
+    switch (os::RefusesReplacing(folder, target)) {
+    case os::Refusal::AppendOnly:
+        throw Error(errPermissionDenied,
+                    "Im Ordner der Zieldatei dürfen Dateien nur hinzugefügt, aber weder umbenannt "
+                    "noch gelöscht werden. Bitte wählen Sie für die Zieldatei einen anderen "
+                    "Ordner.");
+    case os::Refusal::OthersFile:
+        throw Error(errPermissionDenied,
+                    "Die Zieldatei gehört einem anderen Benutzer und darf in diesem Ordner nur von "
+                    "ihm ersetzt werden. Bitte wählen Sie einen anderen Namen für die Zieldatei.");
+    case os::Refusal::None:
+        break;
+    }
+}
+
 // Opens under `h` a new hidden file of a temporary name beside `target`,
 // remembered for removal on an interruption in the same step as it is
 // created.
@@ -80,6 +126,12 @@ OpenFile& CreateTemp(const fs::path& target, Handle h)
         } catch (const Error& e) {
             if (e.Number() != errFileAlreadyExists)
                 throw;
+            continue;
+        }
+        if (!os::HoldTemp(f->fd, temp)) {
+            // Taken for a dead run's file meanwhile: it is gone, try another.
+            os::CloseFd(std::exchange(f->fd, -1));
+            Slot(h).reset();
             continue;
         }
         SetPendingTemp(temp);
@@ -115,9 +167,13 @@ void OpenReplacement(const fs::path& target, Handle h, Handle model)
 {
     if (Slot(h))
         Raise(errFileAlreadyOpen);
-    const unsigned modelRights = os::RightsOf(Get(model).fd);
+    const fs::path folder = FolderOf(target);
+    CheckFolder(folder, target);
+    RemoveDeadTemps(folder);
+    os::Model rights = os::ModelOf(Get(model).fd);
+    const bool keepsNoRights = os::KeepsNoRights(folder);
     if (g_unnamedAllowed) {
-        const int fd = os::OpenUnnamed(FolderOf(target));
+        const int fd = os::OpenUnnamed(folder);
         if (fd >= 0) {
             // Its buffer only once the file is there: CreateTemp makes its own.
             std::unique_ptr<OpenFile> f;
@@ -131,7 +187,10 @@ void OpenReplacement(const fs::path& target, Handle h, Handle model)
             f->fd = fd;
             f->mode = Mode::BinaryWrite;
             f->unnamed = true;
-            f->modelRights = modelRights;
+            f->model = std::move(rights);
+            f->keepsNoRights = keepsNoRights;
+            // Held before it has a name, so that no cleaner takes it for dead.
+            os::HoldTemp(fd, {});
             Slot(h) = std::move(f);
             return;
         }
@@ -139,11 +198,12 @@ void OpenReplacement(const fs::path& target, Handle h, Handle model)
             RaiseErrno(errno, target);
     }
     OpenFile& f = CreateTemp(target, h);
-    f.modelRights = modelRights;
+    f.model = std::move(rights);
+    f.keepsNoRights = keepsNoRights;
     os::KeepSecurity(target, f.temp);
 }
 
-void CommitReplacement(Handle h, const fs::path& target)
+bool CommitReplacement(Handle h, const fs::path& target)
 {
     Writing(h);
     // The number is free again whatever happens; a failure drops the file.
@@ -152,14 +212,15 @@ void CommitReplacement(Handle h, const fs::path& target)
     Drain(f);
     f.io.reset();
     // Before any name: no moment with more rights than the file will have.
-    if (os::GiveRights(f.fd, target, f.modelRights) != 0)
+    if (os::GiveRights(f.fd, target, f.model, f.keepsNoRights) != 0)
         RaiseErrno(errno, target);
     // The data first: a crash after the rename must not find it missing.
     if (!os::SyncData(f.fd))
         RaiseErrno(errno, target);
     if (f.unnamed)
         NameUnnamed(f, target);
-    if (os::CloseFd(std::exchange(f.fd, -1)) != 0 && errno != EINTR)
+    // Elsewhere it stays open, and so held, until it has the target's name.
+    if (os::ClosedForRename() && os::CloseFd(std::exchange(f.fd, -1)) != 0 && errno != EINTR)
         RaiseErrno(errno, target);
     {
         HoldInterrupts hold;
@@ -173,10 +234,14 @@ void CommitReplacement(Handle h, const fs::path& target)
         ClearPendingTemp();
         f.temp.clear();
     }
+    // Its data are on the disk already: a late failure to close says nothing.
+    if (f.fd >= 0)
+        os::CloseFd(std::exchange(f.fd, -1));
     SeeNamed(target);
-    // The new entry, so that the rename outlives a crash.
-    if (!os::SyncFolder(FolderOf(target)))
-        RaiseErrno(errno, target);
+    // The new entry, so that the rename outlives a crash. The old target is
+    // gone now: a failure here leaves the conversion done, but perhaps not
+    // yet on the disk.
+    return os::SyncFolder(FolderOf(target));
 }
 
 void WatchReplacementNames(void (*seen)(const fs::path& named)) noexcept
