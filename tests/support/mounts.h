@@ -52,6 +52,9 @@ public:
         return true;
     }
 
+    // A file system that the test mounted on its own at `at`, undone here.
+    void Adopt(const std::filesystem::path& at) { at_ = at; }
+
     void Undo()
     {
         if (!at_.empty())
