@@ -12,13 +12,16 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
 #include <fstream>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #endif
 
 using modToUTF8::ConvertSelectedFile;
@@ -65,6 +68,7 @@ private slots:
     void folderEndingInASeparatorGetsASecondOne();
     void twoRequestsInARow();
     void replacesAnExistingTarget();
+    void reportsAFailedFolderSyncAsDone();
     void keepsAPrivateSourcePrivate();
     void otherEndingKeepsThePreviousTarget_data();
     void otherEndingKeepsThePreviousTarget();
@@ -197,6 +201,44 @@ void TstCommand::replacesAnExistingTarget()
     QCOMPARE(boxes.Calls()[0].text, kSuccess + In("kunden-utf8.csv"));
 }
 
+// The old target is gone once the rename has happened: a folder that cannot
+// be brought to the disk after it is no failure, but said. Run again under
+// strace, which fails the folder's sync.
+void TstCommand::reportsAFailedFolderSyncAsDone()
+{
+#ifdef _WIN32
+    QSKIP("no fault injection here");
+#else
+    if (qEnvironmentVariableIsSet("ZF_FOLDER_SYNC_FAILS")) {
+        WriteFile(Fs(In("kunden.csv")), "neu");
+        WriteFile(Fs(In("kunden-utf8.csv")), "alt");
+        MsgBoxRecorder boxes;
+        ConvertSelectedFile(0, folder, QStringLiteral("kunden.csv"));
+        QCOMPARE(ReadFile(Fs(In("kunden-utf8.csv"))), std::string("neu\r\n"));
+        QCOMPARE(boxes.Calls().size(), size_t{1});
+        QCOMPARE(boxes.Calls()[0].text,
+                 kSuccess + In("kunden-utf8.csv") + " " +
+                     QString::fromUtf8(modToUTF8::kMayNotBeOnDisk.data(),
+                                       qsizetype(modToUTF8::kMayNotBeOnDisk.size())));
+        QCOMPARE(boxes.Calls()[0].style, 0);
+        return;
+    }
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        QSKIP("strace is missing or may not trace here");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZF_FOLDER_SYNC_FAILS", "1");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start("strace", {"-qq", "-f", "-o", "/dev/null", "-e", "inject=fsync:error=EIO",
+                         QCoreApplication::applicationFilePath(),
+                         "reportsAFailedFolderSyncAsDone"});
+    QVERIFY(run.waitForFinished(-1));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+             run.readAll().constData());
+#endif
+}
+
 void TstCommand::otherEndingKeepsThePreviousTarget_data()
 {
     QTest::addColumn<QString>("file");
@@ -296,6 +338,16 @@ void TstCommand::reportsAFaultAndKeepsEveryFile_data()
                                         << "Fehler 75: Das ist ein Gerät, keine gewöhnliche Datei.";
     QTest::newRow("source is a broken link") << "broken link"
                                              << "Fehler 53: Datei nicht gefunden";
+    // What others send there would be kept in a file readable by all.
+    QTest::newRow("target is a FIFO")
+        << "target fifo"
+        << "Fehler 75: " +
+               QString::fromStdString(modToUTF8::TargetNotAFileText(
+                   "TARGET", "eine benannte Pipe (FIFO)"));
+    QTest::newRow("target is a device")
+        << "target device"
+        << "Fehler 75: " +
+               QString::fromStdString(modToUTF8::TargetNotAFileText("TARGET", "ein Gerät"));
 #endif
 }
 
@@ -323,7 +375,14 @@ void TstCommand::reportsAFaultAndKeepsEveryFile()
         WriteFile(Fs(In(target)) / "drin.csv", "bleibt");
     }
 #ifndef _WIN32
-    else if (fault == "fifo") {
+    else if (fault == "target fifo") {
+        std::filesystem::remove(Fs(In(target)));
+        QCOMPARE(::mkfifo(Fs(In(target)).c_str(), 0666), 0);
+    } else if (fault == "target device") {
+        std::filesystem::remove(Fs(In(target)));
+        if (::mknod(Fs(In(target)).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+    } else if (fault == "fifo") {
         std::filesystem::remove(source);
         QCOMPARE(::mkfifo(source.c_str(), 0644), 0);
     } else if (fault == "device") {
@@ -358,7 +417,8 @@ void TstCommand::reportsAFaultAndKeepsEveryFile()
 
     QCOMPARE(boxes.Calls().size(), size_t{1});
     QCOMPARE(boxes.Calls()[0].text, QStringLiteral("Die Datei ") + In(file) +
-                                        " konnte nicht umgewandelt werden.\n" + error);
+                                        " konnte nicht umgewandelt werden.\n" +
+                                        QString(error).replace("TARGET", In(target)));
     QCOMPARE(boxes.Calls()[0].style, 16);
     QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
     QVERIFY2(after == before, "a file changed, or one was left behind");
