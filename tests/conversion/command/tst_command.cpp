@@ -230,9 +230,9 @@ void TstCommand::reportsAFailedFolderSyncAsDone()
     env.insert("ZF_FOLDER_SYNC_FAILS", "1");
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start("strace", {"-qq", "-f", "-o", "/dev/null", "-e", "inject=fsync:error=EIO",
-                         QCoreApplication::applicationFilePath(),
-                         "reportsAFailedFolderSyncAsDone"});
+    run.start("strace",
+              {"-qq", "-f", "-o", "/dev/null", "-e", "inject=fsync:error=EIO",
+               QCoreApplication::applicationFilePath(), "reportsAFailedFolderSyncAsDone"});
     QVERIFY(run.waitForFinished(-1));
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
              run.readAll().constData());
@@ -341,9 +341,8 @@ void TstCommand::reportsAFaultAndKeepsEveryFile_data()
     // What others send there would be kept in a file readable by all.
     QTest::newRow("target is a FIFO")
         << "target fifo"
-        << "Fehler 75: " +
-               QString::fromStdString(modToUTF8::TargetNotAFileText(
-                   "TARGET", "eine benannte Pipe (FIFO)"));
+        << "Fehler 75: " + QString::fromStdString(modToUTF8::TargetNotAFileText(
+                               "TARGET", "eine benannte Pipe (FIFO)"));
     QTest::newRow("target is a device")
         << "target device"
         << "Fehler 75: " +
