@@ -16,6 +16,8 @@
 #include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -535,6 +537,61 @@ TEST_F(Files, WritesExactlyTheBytesSmallWritesAndLargeOnes)
     platform::CommitReplacement(1, dir / "neu");
     EXPECT_EQ(platform::FileLength(dir / "neu"), static_cast<std::int64_t>(big.size() + 2));
     EXPECT_EQ(ReadFile(dir / "neu").substr(0, 3), FromHex("00 0A C3"));
+}
+
+// A temporary file held as a running conversion holds it: under an
+// exclusive lock, or on Windows open without delete sharing.
+class HeldTemp {
+public:
+    explicit HeldTemp(const fs::path& p)
+    {
+        WriteFile(p, "lebt");
+#ifdef _WIN32
+        file_ = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(file_, INVALID_HANDLE_VALUE);
+#else
+        fd_ = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+#endif
+    }
+    ~HeldTemp()
+    {
+#ifdef _WIN32
+        CloseHandle(file_);
+#else
+        ::close(fd_);
+#endif
+    }
+    HeldTemp(const HeldTemp&) = delete;
+    HeldTemp& operator=(const HeldTemp&) = delete;
+
+private:
+#ifdef _WIN32
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// What runs that died before their rename left is removed by the next
+// replacement in that folder; a live run's file, and names of other
+// shapes, stay.
+TEST_F(Files, AReplacementRemovesTheTemporaryFilesOfDeadRunsOnly)
+{
+    WriteFile(dir / ".zf0123abcd.tmp", "tot");
+    WriteFile(dir / ".zfABCDEF01.tmp", "anders");
+    WriteFile(dir / ".zf0123abc.tmp", "anders");
+    WriteFile(dir / "zf0123abcd.tmp", "anders");
+    const HeldTemp live(dir / ".zf89abcdef.tmp");
+    const platform::Handle model = Model();
+    platform::OpenReplacement(dir / "neu", 1, model);
+    platform::WriteBytes(1, std::vector<std::uint8_t>{'n'});
+    platform::CommitReplacement(1, dir / "neu");
+    platform::Close(model);
+    EXPECT_EQ(testfiles::Listing(dir.path()),
+              testfiles::ListingOf({".zf0123abc.tmp", ".zf89abcdef.tmp", ".zfABCDEF01.tmp", "neu",
+                                    "quelle", "zf0123abcd.tmp"}));
 }
 
 // Bytes built in the write room are written in place, in order with bytes
