@@ -94,6 +94,7 @@ struct ReplaceCase {
     int status;
     const char* err; // standard error holds this ("" for nothing at all, nullptr: not looked at)
     Left left;
+    bool asNobody = false; // run as the user "nobody" instead of root
 };
 
 class Replace : public testing::TestWithParam<ReplaceCase> {
@@ -200,7 +201,9 @@ TEST_P(Replace, KeepsEveryFileWholeAndGivesNobodyMore)
     const fs::path err = dir / "fehler";
     const std::string strace =
         c.inject ? "strace -qq -f -o /dev/null -e inject=" + std::string(c.inject) + " " : "";
-    const int status = Shell("cd " + Quoted(folder) + " && " + strace + "'" CONVERTER "' " +
+    const std::string user =
+        c.asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const int status = Shell("cd " + Quoted(folder) + " && " + strace + user + "'" CONVERTER "' " +
                              c.args + " >/dev/null 2>" + Quoted(err));
     const std::string said = ReadFile(err);
     EXPECT_EQ(status, c.status) << said;
@@ -280,6 +283,14 @@ INSTANTIATE_TEST_SUITE_P(
                         return {};
                     },
                     "--force kunden.csv", nullptr, 0, "", Left::New},
+        ReplaceCase{"StickyFolderAnotherUsersOldTarget",
+                    [](Replace& t) -> std::optional<std::string> {
+                        auto why = t.Shared(01777, 0, 0666);
+                        ::chmod(t.source.c_str(), 0644);
+                        return why;
+                    },
+                    "kunden.csv", nullptr, 1, "geh\xC3\xB6rt einem anderen Benutzer", Left::Old,
+                    true},
         ReplaceCase{"OntoADeviceNode",
                     [](Replace& t) -> std::optional<std::string> {
                         if (::geteuid() != 0)
