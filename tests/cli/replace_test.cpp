@@ -199,8 +199,11 @@ TEST_P(Replace, KeepsEveryFileWholeAndGivesNobodyMore)
     struct stat targetBefore {};
     ::lstat(target.c_str(), &targetBefore);
     const fs::path err = dir / "fehler";
-    const std::string strace =
-        c.inject ? "strace -qq -f -o /dev/null -e inject=" + std::string(c.inject) + " " : "";
+    // The leak checker cannot work under a tracer.
+    const std::string strace = c.inject ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace "
+                                          "-qq -f -o /dev/null -e inject=" +
+                                              std::string(c.inject) + " "
+                                        : "";
     const std::string user =
         c.asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     const int status = Shell("cd " + Quoted(folder) + " && " + strace + user + "'" CONVERTER "' " +

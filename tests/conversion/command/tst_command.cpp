@@ -228,6 +228,8 @@ void TstCommand::reportsAFailedFolderSyncAsDone()
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZF_FOLDER_SYNC_FAILS", "1");
+    // The leak checker cannot work under a tracer.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start("strace",
