@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Checks that each Makefile target's package list names every Debian
 # package that the target's commands use, read from the files each target
-# runs: the words of its scripts, CMake files and recipe that name a program
-# (an installed one through dpkg -S, any other through the table below), the
-# CMake packages it finds and the headers it includes. What every minimal
-# Debian 12 has (Essential or Priority: required) needs no naming. A static
-# check: a program named only in a way no word shows is not seen.
-#   tests/setup/package-lists.sh SOURCE_FOLDER
+# runs: the programs its scripts, CMake files and recipe run (the first word
+# of each command, not its arguments: what wine, xdotool or bash -c is given
+# runs no Debian program), found through dpkg -S where installed and through
+# the table below otherwise, the CMake packages it finds and the headers it
+# includes. What every minimal Debian 12 has (Essential or Priority:
+# required) needs no naming. A static check: a program run in a way no
+# command shows (through a variable) is not seen.
+#   tests/setup/package-lists.sh SOURCE_FOLDER [LIST...]
+# checks every list (run test sanitize ... windows-gui) or the LISTs named.
 set -uo pipefail
 src=$(cd "$1" && pwd)
+shift
+lists=${*:-run test sanitize oldcpu fuzz bench package windows windows-gui}
 cd "$src"
 command -v dpkg-query >/dev/null || { echo "no dpkg here: not a Debian system"; exit 77; }
 
@@ -43,7 +48,6 @@ declare -A recipes=(
 windows_only="wine wineserver wineboot wrestool icotool"
 declare -A ignore=(
     [test]="$windows_only" [sanitize]="$windows_only" [oldcpu]="$windows_only"
-    [bench]="import" [windows-gui]="zip"
 )
 # Programs, CMake packages and headers that may not be installed where this
 # runs, and what installs them.
@@ -81,9 +85,231 @@ basic() {
 # The project's own programs, which no package brings.
 own=" zeichenfluss zeichenfluss-convert zf-bench zf-screenshots "
 
+# The programs that shell text on standard input runs, one per line.
+commands_awk=$(cat <<'AWK'
+# The words of shell text that a shell would run as programs: the first
+# word of each simple command, and the program that a wrapper (sudo, env,
+# command -v ...) runs. Arguments, quoted text, assignments, arrays,
+# redirections, here-documents, case patterns, for lists and the text's own
+# functions run nothing.
+BEGIN {
+    split("if then else elif fi do done while until ! { } in esac time function select", k, " ")
+    for (i in k) keyword[k[i]] = 1
+    # Wrappers whose options take a value of their own.
+    wrapper["sudo"] = " -u -g -C "; wrapper["env"] = " -u -C -S "; wrapper["exec"] = " -a "
+    wrapper["command"] = " "; wrapper["nice"] = " -n "; wrapper["nohup"] = " "
+    wrapper["setsid"] = " "; wrapper["stdbuf"] = " "; wrapper["timeout"] = " -s -k "
+    wrapper["unshare"] = " "; wrapper["xargs"] = " -I -n -P -d -a -L -s -E "
+    wrapper["dbus-run-session"] = " "; wrapper["builtin"] = " "; wrapper["type"] = " "
+    wrapper["which"] = " "
+    # Wrappers with one operand before the program.
+    operand["timeout"] = 1; operand["taskset"] = 1; wrapper["taskset"] = " "
+}
+{ text = text $0 "\n" }
+END {
+    # Continued lines joined; here-documents' bodies dropped.
+    gsub(/\\\n/, " ", text)
+    n = split(text, lines, "\n"); text = ""; delim = ""
+    for (i = 1; i <= n; i++) {
+        line = lines[i]
+        if (delim != "") {
+            t = line; sub(/^[ \t]+/, "", t)
+            if (t == delim) delim = ""
+            continue
+        }
+        if (match(line, /<<-?[ \t]*['"]?[A-Za-z_][A-Za-z0-9_]*/) && substr(line, RSTART, 3) != "<<<") {
+            delim = substr(line, RSTART, RLENGTH); sub(/^<<-?[ \t]*['"]?/, "", delim)
+        }
+        text = text line "\n"
+    }
+    scan(text)
+    # The script's own functions are no programs.
+    for (w in ran) if (!(w in own)) print w
+}
+function word_end(   w, bare) {
+    if (!inword) return
+    w = word; word = ""; inword = 0
+    if (redirect) { redirect = 0; return }
+    if (w == "esac" && (pattern || expect)) { pattern = 0; expect = 0; return }
+    if (pattern || forlist || dbracket && w != "]]") return
+    if (dbracket) { dbracket = 0; expect = 0; return }
+    if (caseword) { if (w == "in") { caseword = 0; pattern = 1 }; return }
+    if (!expect) return
+    if (w ~ /^[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])?\+?=/) return
+    if (wrapped != "") {
+        if (w ~ /^-/) { if (index(wrapper[wrapped], " " w " ")) optvalue = 1; return }
+        if (optvalue) { optvalue = 0; return }
+        if (operands > 0) { operands--; return }
+    }
+    if (w in keyword) {
+        if (w == "function") funcname = 1
+        if (w == "esac") { pattern = 0 }
+        if (w == "fi" || w == "done" || w == "}" || w == "esac") expect = 0
+        return
+    }
+    if (funcname) { funcname = 0; own[w] = 1; return }
+    if (w == "[[") { dbracket = 1; return }
+    if (w == "for" || w == "select") { forlist = 1; return }
+    if (w == "case") { caseword = 1; return }
+    bare = w; gsub(/["']/, "", bare)
+    if (bare ~ /^[A-Za-z0-9_.\/+-]+$/ && w !~ /\$/) ran[bare] = 1
+    if (bare in wrapper) { wrapped = bare; operands = operand[bare] + 0; optvalue = 0; return }
+    wrapped = ""; expect = 0
+}
+function separator() {
+    word_end(); expect = 1; wrapped = ""; forlist = 0; redirect = 0
+}
+function scan(s,   i, c, c2, depth, q) {
+    expect = 1; nstack = 0; dq = 0
+    for (i = 1; i <= length(s); i++) {
+        c = substr(s, i, 1); c2 = substr(s, i, 2)
+        if (dq) {
+            # In double quotes only a command substitution runs something.
+            if (c == "\\") { i++; continue }
+            if (c == "\"") { dq = 0; continue }
+            if (c2 == "$(" && substr(s, i, 3) != "$((") {
+                stack[++nstack] = "dq"; dq = 0; i++; savedexpect[nstack] = expect
+                savedword[nstack] = word; word = ""; inword = 0; separator(); continue
+            }
+            continue
+        }
+        if (c == "\\") { word = word substr(s, i, 2); inword = 1; i++; continue }
+        if (c == "'") {
+            q = index(substr(s, i + 1), "'"); if (q == 0) q = length(s) - i
+            word = word substr(s, i, q + 1); inword = 1; i += q; continue
+        }
+        if (c == "\"") { dq = 1; word = word "\"\""; inword = 1; continue }
+        if (c == "#" && !inword) { q = index(substr(s, i), "\n"); i += q - 2; continue }
+        if (substr(s, i, 3) == "$((" || (c2 == "((" && !inword && expect)) {
+            # Arithmetic: nothing runs.
+            depth = 0
+            for (; i <= length(s); i++) {
+                c = substr(s, i, 1)
+                if (c == "(") depth++
+                else if (c == ")" && --depth == 0) break
+            }
+            if (!inword) expect = 0
+            word = word "$"; inword = 1; continue
+        }
+        if (c2 == "${") {
+            depth = 0
+            for (; i <= length(s); i++) {
+                c = substr(s, i, 1)
+                if (c == "{") depth++
+                else if (c == "}" && --depth == 0) break
+            }
+            word = word "$"; inword = 1; continue
+        }
+        if (c2 == "$(" || c2 == "<(" || c2 == ">(") {
+            stack[++nstack] = "sub"; savedexpect[nstack] = expect
+            savedword[nstack] = word (c == "$" ? "$" : ""); savedin[nstack] = inword || c == "$"
+            word = ""; inword = 0; i++; separator(); continue
+        }
+        if (c == "`") {
+            if (nstack > 0 && stack[nstack] == "bq") { c = ")" }
+            else {
+                stack[++nstack] = "bq"; savedexpect[nstack] = expect; savedword[nstack] = word "$"
+                savedin[nstack] = 1; word = ""; inword = 0; separator(); continue
+            }
+        }
+        if (c == ")" || c == "`") {
+            if (pattern) { word = ""; inword = 0; pattern = 0; expect = 1; continue }
+            if (funcdef) { funcdef = 0; expect = 1; continue }
+            word_end()
+            if (nstack > 0) {
+                if (stack[nstack] == "dq") { dq = 1; word = savedword[nstack] "$"; inword = 1 }
+                else { word = savedword[nstack]; inword = savedin[nstack] }
+                expect = savedexpect[nstack]; nstack--
+            } else expect = 0
+            continue
+        }
+        if (c == "(") {
+            if (inword && word ~ /=$/) {
+                # An array's values: nothing runs.
+                depth = 0
+                for (; i <= length(s); i++) {
+                    c = substr(s, i, 1)
+                    if (c == "(") depth++
+                    else if (c == ")" && --depth == 0) break
+                }
+                continue
+            }
+            if (inword && expect) { own[word] = 1; word = ""; inword = 0; funcdef = 1; continue } # name() {
+            separator(); continue
+        }
+        if (c == ";" && c2 == ";;") { word_end(); i++; if (caseword == 0) pattern = 1; expect = 1; continue }
+        if (c == ";" || c == "&" || c == "|" || c == "\n") {
+            if (pattern && c == "|") { word = ""; inword = 0; continue }
+            if (c == "&" && (substr(s, i + 1, 1) == ">")) { word_end(); redirect = 1; i++; continue }
+            separator(); continue
+        }
+        if (c == ">" || c == "<") {
+            if (inword && word ~ /^[0-9]+$/) { word = ""; inword = 0 }
+            word_end()
+            while (substr(s, i + 1, 1) ~ /[<>&|-]/) i++
+            if (substr(s, i + 1, 1) ~ /[0-9]/ && substr(s, i, 1) == "&") { i++; continue }
+            redirect = 1; continue
+        }
+        if (c == " " || c == "\t") { word_end(); continue }
+        word = word c; inword = 1
+    }
+    word_end()
+}
+AWK
+)
+commands() { awk "$commands_awk"; }
+
+# The programs that the CMake file $1 runs: the first word after COMMAND
+# (what an emulator or launcher is given is its argument), the names that
+# find_program looks for, an emulator's or launcher's first word.
+cmake_programs() {
+    sed 's/#.*//' "$1" | tr '\n' ' ' | sed -E 's/\)/)\n/g' | awk '
+        {
+            s = $0
+            while (match(s, /(^|[^A-Za-z_])COMMAND[ \t]+[^ \t)]+/)) {
+                w = substr(s, RSTART, RLENGTH); sub(/.*COMMAND[ \t]+/, "", w); print w
+                s = substr(s, RSTART + RLENGTH)
+            }
+        }
+        /find_program\(/ {
+            s = $0; sub(/.*find_program\([ \t]*[A-Za-z0-9_]+[ \t]+/, "", s)
+            n = split(s, names, /[ \t)]+/)
+            for (i = 1; i <= n; i++) {
+                if (names[i] == "NAMES") continue
+                if (names[i] ~ /^[A-Z_]+$/) break
+                print names[i]
+            }
+        }
+        /set\([A-Z_]*(EMULATOR|LAUNCHER)[ \t]/ {
+            s = $0; sub(/.*set\([A-Z_]+[ \t]+/, "", s); sub(/[ \t)].*/, "", s); print s
+        }' | grep -v '[$"]'
+}
+
 declare -A owner
+# Finds the packages that install the programs and files named on standard
+# input, one per line, for package_of: one dpkg query for all of them.
+look_up() {
+    local word path real line pkgs file
+    local -A wanted=()
+    declare -gA path_of=()
+    while read -r word; do
+        [[ -v owner[$word] || -n ${known[$word]:-} || $word == *:* ]] && continue
+        if [[ $word == /* ]]; then path=$word; else path=$(type -P -- "$word") || continue; fi
+        real=$(readlink -f "$path")
+        path_of[$word]="$real $path"
+        wanted[$real]=1
+        wanted[$path]=1
+    done
+    ((${#wanted[@]} > 0)) || return 0
+    declare -gA package_at=()
+    while IFS= read -r line; do
+        pkgs=${line%%: *}
+        file=${line#*: }
+        [[ -v wanted[$file] && ! -v package_at[$file] ]] && package_at[$file]=${pkgs%%,*}
+    done < <(dpkg-query -S "${!wanted[@]}" 2>/dev/null)
+}
 # Sets `found` to the package that installs program or file $1 (empty when
-# none is found); looked up once per word.
+# none is found), from the table above or what look_up found.
 package_of() {
     local word=$1 path
     if [[ -v owner[$word] ]]; then
@@ -91,41 +317,20 @@ package_of() {
         return
     fi
     found=${known[$word]:-}
-    if [[ -z $found ]]; then
-        if [[ $word == /* ]]; then path=$word; else path=$(type -P -- "$word") || path=""; fi
-        if [[ -n $path ]]; then
-            found=$(dpkg-query -S "$(readlink -f "$path")" 2>/dev/null | head -1 | cut -d: -f1)
-            [[ -n $found ]] || found=$(dpkg-query -S "$path" 2>/dev/null | head -1 | cut -d: -f1)
-        fi
+    if [[ -z $found && -v path_of[$word] ]]; then
+        for path in ${path_of[$word]}; do
+            found=${package_at[$path]:-}
+            [[ -n $found ]] && break
+        done
     fi
     owner[$word]=$found
 }
 
-# The recipe of Makefile target $1: the tab-indented lines below its rule,
-# and the values of the Makefile's variables and canned recipes they name,
-# theirs in turn.
+# The recipe of Makefile target $1 and of what it depends on, as make
+# hands it to the shell; a recursive make is a target of its own, and sudo
+# (what a user who is not root installs with) is no package of a list.
 recipe_of() {
-    local text name names seen=" " new
-    text=$(awk -v t="$1" '$0 ~ "^" t ":" { on = 1; next } on && /^\t/ { print; next } { on = 0 }' Makefile)
-    while :; do
-        new=""
-        names=$(grep -oE '\$\((call )?[A-Za-z_][A-Za-z0-9_]*' <<<"$text" | sed -E 's/^\$\((call )?//' | sort -u)
-        for name in $names; do
-            [[ $seen == *" $name "* ]] && continue
-            seen+="$name "
-            new+=" $name"
-        done
-        [[ -n $new ]] || break
-        for name in $new; do
-            text+=$'\n'$(awk -v n="$name" '
-                $0 == "define " n { def = 1; next }
-                def && /^endef/ { def = 0 }
-                def { print; next }
-                $0 ~ "^" n " *[:?]?= " { value = 1 }
-                value { print; if ($0 !~ /\\$/) value = 0 }' Makefile)
-        done
-    done
-    printf '%s\n' "$text"
+    env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n -B --no-print-directory MAKE=true SUDO= "$1"
 }
 
 # The words of the files and recipes of target $1 that may name a program,
@@ -145,21 +350,8 @@ words_of() {
                 grep -hoE '"[a-zA-Z0-9_./+-]+ -|[({] *"[a-zA-Z0-9_./+-]+",|"(/usr)?(/s?bin)?/[a-zA-Z0-9_.+-]+"' "$f" |
                     sed -E 's/^[({] *//; s/[", -]+$//; s/^"//; s#^(/usr)?(/s?bin)?/##'
                 ;;
-            *.cmake | */CMakeLists.txt | CMakeLists.txt)
-                # The programs a build step or test runs or looks for.
-                sed 's/#.*//' "$f" | grep -E '(^|[^_])COMMAND |find_program|_LAUNCHER|EMULATOR' |
-                    sed 's/"[^"]*"//g; s/-[a-z-]*=[^ ]*//g' | tr -c 'A-Za-z0-9_.+-' '\n'
-                ;;
-            *.sh)
-                # Without comments, variables and the names assigned to.
-                # Messages (quoted text with a blank) do not run anything.
-                # Of a path only a program's: /usr/bin/NAME, /usr/lib/.../NAME.
-                sed 's/^ *#.*//; s/ # .*//; s/"[^"]* [^"]*"//g; s/\$[{(]*[A-Za-z_][A-Za-z0-9_]*//g;
-                     s#\(/usr\)*/s*bin/\([A-Za-z0-9_.+-]*\)# \2 #g;
-                     s#/usr/lib/[A-Za-z0-9_./+-]*/\([A-Za-z0-9_.+-]*\)# \1 #g;
-                     s#[^ "'"'"'=(]*/[^ "'"'"';)]*##g;
-                     s/\b[A-Za-z_][A-Za-z0-9_]*=//g; s/\b\(for\|read -r\) [A-Za-z_ ]*//g' "$f" | tr -c 'A-Za-z0-9_.+-' '\n'
-                ;;
+            *.cmake | */CMakeLists.txt | CMakeLists.txt) cmake_programs "$f" ;;
+            *.sh) commands <"$f" ;;
             esac
             if [[ " $native " == *" $target "* ]]; then
                 case $f in
@@ -174,9 +366,9 @@ words_of() {
             fi
         done
         for t in ${recipes[$target]}; do
-            recipe_of "$t" | sed 's/#.*//' | tr -c 'A-Za-z0-9_.+-' '\n'
+            recipe_of "$t" | commands
         done
-    } | grep -E '^[A-Za-z][A-Za-z0-9_.+-]*$|^(header|find_package):' | sort -u
+    } | grep -E '^[A-Za-z/][A-Za-z0-9_./+-]*$|^(header|find_package):' | sort -u
 }
 
 # The headers that name a package; the C and C++ libraries' own come with
@@ -185,7 +377,7 @@ declare -A headers=([gtest]=libgtest-dev [benchmark]=libbenchmark-dev [xcb]=libx
 
 failed=0
 checked=0
-for target in run test sanitize oldcpu fuzz bench package windows windows-gui; do
+for target in $lists; do
     listed=" $(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s --no-print-directory print-packages TARGET="$target" | tr '\n' ' ') "
     # A listed package's direct dependencies come with it (imagemagick
     # brings the program import, g++ the compiler g++-12), as apt's lists
@@ -194,8 +386,10 @@ for target in run test sanitize oldcpu fuzz bench package windows windows-gui; d
         --no-replaces --no-enhances $listed 2>/dev/null |
         sed -n 's/^ *|\{0,1\}\(Pre\)\{0,1\}Depends: \([^ :<>]*\).*/\2/p' | tr '\n' ' ') "
     declare -A missing=()
+    words=$(words_of "$target")
+    look_up <<<"$words"
     while read -r word; do
-        [[ " ${ignore[$target]:-} $own " == *" $word "* ]] && continue
+        [[ " ${ignore[$target]:-} $own " == *" ${word##*/} "* ]] && continue
         found=""
         case $word in
         header:Q*) found=qt6-base-dev ;;
@@ -207,7 +401,7 @@ for target in run test sanitize oldcpu fuzz bench package windows windows-gui; d
         [[ -z $found ]] && continue
         basic "$found" && continue
         [[ $brought == *" $found "* ]] || missing[$found]+=" $word"
-    done < <(words_of "$target")
+    done <<<"$words"
     checked=$((checked + 1))
     if ((${#missing[@]} > 0)); then
         failed=$((failed + 1))
