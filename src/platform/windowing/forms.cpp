@@ -79,13 +79,22 @@ void ActivateLastLoaded()
     }
 }
 
+// Centred on the screen's work area; along a side where the frame is larger
+// than the work area it starts at the work area's edge instead, so that the
+// title bar and its close button stay reachable.
 void CentreOnScreen(QWidget& window)
 {
     const QScreen* screen = window.screen();
     if (screen == nullptr)
         return;
+    const QRect area = screen->availableGeometry();
     QRect frame(QPoint(0, 0), window.frameGeometry().size());
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(area.center());
+    if (frame.width() > area.width())
+        frame.moveLeft(area.left());
+    if (frame.height() > area.height())
+        frame.moveTop(area.top());
+    // move() places the frame's top left corner.
     if (frame.topLeft() != window.frameGeometry().topLeft())
         window.move(frame.topLeft());
 }
