@@ -1,13 +1,18 @@
 #include "shell/controls.h"
 
+#include "platform/windowing/dialogkeys.h"
 #include "platform/windowing/layout.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QWidget>
 
 // The resources live in a static library: nothing would pull them in.
@@ -27,6 +32,43 @@ class Line : public QFrame {
 
 public:
     using QFrame::QFrame;
+};
+
+// A picture box: takes the focus, as the layouts' tab orders say, and then
+// shows it with a focus frame; Enter and Space do what the window's
+// default button does, and nothing where the window has none.
+class Picture : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (!press || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QLabel::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        QPushButton* button = platform::DefaultButton(window());
+        if (button != nullptr && button->isEnabled())
+            button->click();
+    }
 };
 
 QAccessibleInterface* LineAccessible(const QString& className, QObject* object)
@@ -78,7 +120,7 @@ QLabel* AddPicture(QWidget* window, const char* name, const QString& resource,
                    const QString& description, int left, int top, int width, int height)
 {
     LoadPictures();
-    auto* picture = new QLabel(window);
+    auto* picture = new Picture(window);
     picture->setObjectName(QString::fromLatin1(name));
     picture->setPixmap(QPixmap(resource));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -122,7 +122,27 @@ QWidget* LoadedWindow(const QString& name)
         return &Forms<Openscreen>::Load();
     if (name == QLatin1String("frmAbout"))
         return &Forms<frmAbout>::Load();
+    if (name == QLatin1String("Mainform"))
+        return &Forms<Mainform>::Load();
     return nullptr;
+}
+
+// "Role: name" of `item` and of its visible children, one level down, in
+// the order a screen reader walks them.
+QStringList AccessibleRows(QAccessibleInterface* item)
+{
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    const auto row = [&roles](QAccessibleInterface* entry) {
+        return QString::fromLatin1(roles.valueToKey(entry->role())) + QStringLiteral(": ") +
+               entry->text(QAccessible::Name);
+    };
+    QStringList rows{row(item)};
+    for (int i = 0; i < item->childCount(); ++i) {
+        QAccessibleInterface* child = item->child(i);
+        if (child != nullptr && !child->state().invisible)
+            rows << QStringLiteral("  ") + row(child);
+    }
+    return rows;
 }
 
 } // namespace
@@ -162,6 +182,10 @@ private slots:
     void picturesAndLines();
     void accessibility_data();
     void accessibility();
+    void accessibilityTree_data();
+    void accessibilityTree();
+    void picturesTakeTheFocusVisibly_data();
+    void picturesTakeTheFocusVisibly();
 
 private:
     int endCalls_ = 0;
@@ -820,6 +844,123 @@ void TestShell::accessibility()
         QVERIFY(parent != nullptr);
         QCOMPARE(parent->object(), form);
     }
+}
+
+// Each window as a screen reader meets it, through Qt's accessibility
+// interface; long texts are cut to their first words.
+void TestShell::accessibilityTree_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("Openscreen") << "Openscreen"
+                                << QStringList{
+                                       "Dialog: Zeichenfluss",
+                                       "  StaticText: Zeichenfluss für das Quellmark System",
+                                       "  StaticText: Daten Import leicht gemacht!",
+                                       "  StaticText: Copyright ©",
+                                       "  Button: Starten",
+                                       "  StaticText: Die Nutzung dieses Programms",
+                                       "  Graphic: Logo von Talvena",
+                                   };
+    QTest::newRow("Mainform") << "Mainform"
+                              << QStringList{
+                                     "Window: Quellmark Zeichenfluss",
+                                     "  List: Dateien",
+                                     "  ComboBox: Laufwerke",
+                                     "  List: Ordner",
+                                     "  Button: Programm beenden",
+                                     "  Button: ISO-8859-1(5) in UTF-8 umwandeln",
+                                     "  Button: Information und Hilfe",
+                                     "  StaticText: Bitte stellen Sie sicher",
+                                     "  Separator: ",
+                                     "  StaticText: Hier werden Ihnen nur Dateien",
+                                     "  StaticText: Wählen Sie die Datei aus",
+                                     "  StaticText: Mit der Umwandlung wird",
+                                     "  StaticText: Diese Programm wandelt",
+                                     "  StaticText: Copyright ©",
+                                 };
+    QTest::newRow("frmAbout") << "frmAbout"
+                              << QStringList{
+                                     "Dialog: Information & Hilfe",
+                                     "  Button: OK",
+                                     "  Graphic: Banner von Talvena",
+                                     "  StaticText: Beschreibung:",
+                                     "  StaticText: Mit der Nutzung der Software",
+                                     "  StaticText: Bei Fragen, Wünschen oder Hinweisen",
+                                     "  StaticText: Version: 1.0.1",
+                                     "  StaticText: Diese Software wird",
+                                     "  StaticText: Talvena übernimmt keine Gewähr",
+                                     "  StaticText: Talvena Software GmbH",
+                                     "  StaticText: Am Zeichenbrunnen 7",
+                                     "  StaticText: 10999 Berlin",
+                                     "  StaticText: info@talvena.example",
+                                     "  StaticText: Tel.: 030 23125 417",
+                                     "  StaticText: Der Zeichenfluss arbeitet",
+                                     "  StaticText: Das Konvertierungsprogramm",
+                                     "  StaticText: Wählen Sie zuerst die Datei",
+                                     "  Separator: ",
+                                     "  Separator: ",
+                                 };
+}
+
+void TestShell::accessibilityTree()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, rows);
+
+    auto* form = static_cast<platform::Form*>(LoadedWindow(window));
+    form->ShowModeless();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QStringList seen = AccessibleRows(QAccessible::queryAccessibleInterface(form));
+    // Long texts by their beginning.
+    for (QString& row : seen) {
+        for (const QString& expected : rows) {
+            if (row != expected && row.startsWith(expected))
+                row = expected;
+        }
+    }
+    QCOMPARE(seen, rows);
+}
+
+// Tab reaches the picture box, which then shows a focus frame; Enter and
+// Space there do what the window's default button does: OK in the
+// information window, nothing in the splash, which has none.
+void TestShell::picturesTakeTheFocusVisibly_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("unloads");
+
+    QTest::newRow("splash, Enter: nothing") << "Openscreen" << int(Qt::Key_Return) << false;
+    QTest::newRow("splash, Space: nothing") << "Openscreen" << int(Qt::Key_Space) << false;
+    QTest::newRow("information, Enter: OK") << "frmAbout" << int(Qt::Key_Return) << true;
+    QTest::newRow("information, Space: OK") << "frmAbout" << int(Qt::Key_Space) << true;
+}
+
+void TestShell::picturesTakeTheFocusVisibly()
+{
+    QFETCH(QString, window);
+    QFETCH(int, key);
+    QFETCH(bool, unloads);
+
+    auto* form = static_cast<platform::Form*>(LoadedWindow(window));
+    QLabel* picture = window == QLatin1String("Openscreen")
+                          ? static_cast<QLabel*>(Forms<Openscreen>::Instance()->Picture1)
+                          : static_cast<QLabel*>(Forms<frmAbout>::Instance()->picIcon);
+    form->ShowModeless();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    const QImage unfocused = picture->grab().toImage();
+    QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(picture->hasFocus());
+    QVERIFY(picture->grab().toImage() != unfocused);
+
+    const QPointer<QWidget> guard(form);
+    QTest::keyClick(picture, static_cast<Qt::Key>(key));
+    QCOMPARE(guard && !platform::LoadedFormCount() == 0 && form->isVisible(), !unloads);
+    QCOMPARE(window == QLatin1String("frmAbout") ? Forms<frmAbout>::IsLoaded()
+                                                 : Forms<Openscreen>::IsLoaded(),
+             !unloads);
 }
 
 QTEST_MAIN(TestShell)

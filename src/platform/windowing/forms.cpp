@@ -1,5 +1,6 @@
 #include "platform/windowing/forms.h"
 
+#include "platform/windowing/accessibility.h"
 #include "platform/windowing/dialogkeys.h"
 #include "platform/windowing/layout.h"
 
@@ -138,6 +139,7 @@ Form::Form() : QWidget(nullptr)
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(DialogFont());
     SetUpDialogKeys(this);
+    SetUpAccessibility();
 }
 
 Form::~Form()
