@@ -41,11 +41,17 @@ class Picture : public QLabel {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    Picture(QWidget* window, const QString& resource) : QLabel(window), resource_(resource)
+    {
+        Draw();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        // The window may have gone to a screen of another scale.
+        if (devicePixelRatioF() != ratio_)
+            Draw();
         QLabel::paintEvent(event);
         if (!hasFocus())
             return;
@@ -69,6 +75,16 @@ protected:
         if (button != nullptr && button->isEnabled())
             button->click();
     }
+
+private:
+    void Draw()
+    {
+        ratio_ = devicePixelRatioF();
+        setPixmap(ScaledPicture(resource_, ratio_));
+    }
+
+    QString resource_;
+    double ratio_ = 0;
 };
 
 QAccessibleInterface* LineAccessible(const QString& className, QObject* object)
@@ -120,15 +136,39 @@ QLabel* AddPicture(QWidget* window, const char* name, const QString& resource,
                    const QString& description, int left, int top, int width, int height)
 {
     LoadPictures();
-    auto* picture = new Picture(window);
+    auto* picture = new Picture(window, resource);
     picture->setObjectName(QString::fromLatin1(name));
-    picture->setPixmap(QPixmap(resource));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture->setFocusPolicy(Qt::StrongFocus);
     picture->setAccessibleName(description);
     SetBackground(picture, Qt::white);
     platform::PlaceTwips(picture, left, top, width, height);
     return picture;
+}
+
+QPixmap ScaledPicture(const QString& resource, double ratio)
+{
+    LoadPictures();
+    const QPixmap base(resource);
+    if (ratio <= 1.0 || base.isNull())
+        return base;
+    // The coarsest drawing at least as fine as the screen, else the finest.
+    QPixmap chosen = base;
+    const QString stem = resource.left(resource.lastIndexOf(QLatin1Char('.')));
+    for (const char* scale : {"1.5", "2"}) {
+        const QPixmap drawn(stem + QLatin1Char('-') + QLatin1String(scale) +
+                            QStringLiteral("x.png"));
+        if (drawn.isNull())
+            continue;
+        chosen = drawn;
+        if (QByteArray(scale).toDouble() >= ratio)
+            break;
+    }
+    const QSize pixels(qRound(base.width() * ratio), qRound(base.height() * ratio));
+    if (chosen.size() != pixels)
+        chosen = chosen.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    chosen.setDevicePixelRatio(ratio);
+    return chosen;
 }
 
 QFrame* AddLine(QWidget* window, const char* name, int left, int top, int width, int pixels,

@@ -7,6 +7,7 @@
 #include "platform/windowing/forms.h"
 #include "platform/windowing/layout.h"
 #include "platform/windowing/msgboxrecorder.h"
+#include "shell/controls.h"
 #include "shell/frmabout.h"
 #include "shell/openscreen.h"
 #include "shell/startup.h"
@@ -184,6 +185,8 @@ private slots:
     void accessibility();
     void accessibilityTree_data();
     void accessibilityTree();
+    void picturesForTheScreensScale_data();
+    void picturesForTheScreensScale();
     void picturesTakeTheFocusVisibly_data();
     void picturesTakeTheFocusVisibly();
 
@@ -216,12 +219,16 @@ void TestShell::application()
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Zeichenfluss"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
 
+    // 16 px, and drawn afresh for screens scaled by 1.5 and 2.
     const QIcon icon = QApplication::windowIcon();
-    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32)}));
+    for (const QSize& size : icon.availableSizes()) {
+        const QImage drawn = icon.pixmap(size).toImage();
+        QCOMPARE(drawn.size(), size);
+        QVERIFY(!drawn.hasAlphaChannel());
+        QVERIFY(!drawn.isGrayscale());
+    }
     const QImage image = icon.pixmap(16, 16).toImage();
-    QCOMPARE(image.size(), QSize(16, 16));
-    QVERIFY(!image.hasAlphaChannel());
-    QVERIFY(!image.isGrayscale());
 
     // Every window carries it, the main window too.
     Start();
@@ -773,7 +780,7 @@ void TestShell::picturesAndLines()
 {
     Openscreen& splash = Forms<Openscreen>::Load();
     QCOMPARE(splash.Picture1->geometry(), platform::TwipsRect(240, 240, 4695, 1095));
-    QCOMPARE(splash.Picture1->pixmap().size(), QSize(250, 58));
+    QCOMPARE(splash.Picture1->pixmap().deviceIndependentSize().toSize(), QSize(250, 58));
     QCOMPARE(splash.Picture1->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QCOMPARE(splash.Picture1->palette().color(QPalette::Window), QColor(Qt::white));
     QCOMPARE(splash.Command1->geometry(), platform::TwipsRect(6000, 2280, 2295, 375));
@@ -782,7 +789,7 @@ void TestShell::picturesAndLines()
 
     frmAbout& about = Forms<frmAbout>::Load();
     QCOMPARE(about.picIcon->geometry(), platform::TwipsRect(0, 0, 9000, 2325));
-    QCOMPARE(about.picIcon->pixmap().size(), QSize(600, 155));
+    QCOMPARE(about.picIcon->pixmap().deviceIndependentSize().toSize(), QSize(600, 155));
     QCOMPARE(about.cmdOK->geometry(), platform::TwipsRect(7680, 6120, 1260, 345));
     QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
 
@@ -921,6 +928,49 @@ void TestShell::accessibilityTree()
         }
     }
     QCOMPARE(seen, rows);
+}
+
+// The logo and the banner at the screen's device pixel ratio: the sizes of
+// the layouts, the pixels of the screen, drawn afresh where a drawing of
+// that scale exists rather than enlarged from the 1x JPEG.
+void TestShell::picturesForTheScreensScale_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QString>("drawnAs"); // the file whose pixels it shows unscaled; "" none
+
+    const QString logo(":/zeichenfluss/logo.jpg"), banner(":/zeichenfluss/banner.jpg");
+    for (const auto& [resource, size] :
+         {std::pair{logo, QSize(250, 58)}, std::pair{banner, QSize(600, 155)}}) {
+        const QString stem = resource.chopped(4);
+        const QString name = resource.mid(resource.lastIndexOf('/') + 1);
+        QTest::addRow("%s at 1", qPrintable(name)) << resource << size << 1.0 << resource;
+        QTest::addRow("%s at 1.25", qPrintable(name)) << resource << size << 1.25 << "";
+        QTest::addRow("%s at 1.5", qPrintable(name))
+            << resource << size << 1.5 << stem + "-1.5x.png";
+        QTest::addRow("%s at 2", qPrintable(name)) << resource << size << 2.0 << stem + "-2x.png";
+        QTest::addRow("%s at 3", qPrintable(name)) << resource << size << 3.0 << "";
+    }
+}
+
+void TestShell::picturesForTheScreensScale()
+{
+    QFETCH(QString, resource);
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+    QFETCH(QString, drawnAs);
+
+    const QPixmap picture = shell::ScaledPicture(resource, ratio);
+    QCOMPARE(picture.deviceIndependentSize().toSize(), size);
+    QCOMPARE(picture.size(), QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
+    if (!drawnAs.isEmpty()) {
+        QImage drawn(drawnAs);
+        QVERIFY2(!drawn.isNull(), qPrintable(drawnAs));
+        drawn.setDevicePixelRatio(ratio);
+        QCOMPARE(picture.toImage().convertToFormat(QImage::Format_RGB32),
+                 drawn.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 // Tab reaches the picture box, which then shows a focus frame; Enter and
