@@ -8,11 +8,11 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
 #include <QWidget>
 
 // The resources live in a static library: nothing would pull them in.
@@ -55,11 +55,15 @@ protected:
         QLabel::paintEvent(event);
         if (!hasFocus())
             return;
-        QStylePainter painter(this);
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.backgroundColor = palette().color(QPalette::Window);
-        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+        // Dotted black on white, as Windows draws a focus frame: seen on
+        // the white of the logo as on the banner's dark blue. The style's
+        // own frame is drawn in the highlight colour, lost on the banner.
+        QPainter painter(this);
+        const QRect frame = rect().adjusted(1, 1, -2, -2);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(frame);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(frame);
     }
 
     void keyPressEvent(QKeyEvent* event) override
