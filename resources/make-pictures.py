@@ -14,6 +14,10 @@ Writes into resources/pictures/:
   icons/zeichenfluss-N.png  the icon for desktops at N = 32, 48, 64, 128 and
                     256 px, with transparent corners
   icons/zeichenfluss.svg    the same as a scalable picture
+  logo-Fx.png, banner-Fx.png, zeichenfluss-Fx.png  the same three pictures
+                    drawn afresh for screens scaled by F = 1.5 and 2, which
+                    the windows pick by the screen's scale; PNG, so that the
+                    words in them stay crisp
 """
 
 import pathlib
@@ -80,23 +84,59 @@ def convert(args, target):
     subprocess.run(["convert", *args, "-strip", "-type", kind, *target], check=True)
 
 
+def px(value, scale):
+    """A length of the 1x picture at `scale`, rounded half up."""
+    return int(value * scale + 0.5)
+
+
+def logo_drawing(scale):
+    """The logo, 250 x 58 at scale 1, drawn at `scale`."""
+    s = scale
+    return ["-size", f"{px(250, s)}x{px(58, s)}", "xc:white",
+            *symbol(5 * s, 5 * s, 48 * s, TEAL, "white"),
+            "-font", "DejaVu-Sans-Bold", "-pointsize", f"{30 * s:g}", "-fill", INK,
+            "-annotate", f"+{62 * s:g}+{34 * s:g}", "Talvena",
+            "-font", "DejaVu-Sans", "-pointsize", f"{11 * s:g}", "-fill", GREY,
+            "-annotate", f"+{63 * s:g}+{50 * s:g}", "Software für den Datenimport"]
+
+
+def banner_drawing(scale):
+    """The banner, 600 x 155 at scale 1, drawn at `scale`."""
+    s = scale
+    return ["-size", f"{px(155, s)}x{px(600, s)}", f"gradient:{TEAL}-{TEAL_DARK}",
+            "-rotate", "-90",
+            *symbol(24 * s, 22 * s, 112 * s, "white", TEAL),
+            "-font", "DejaVu-Sans-Bold", "-pointsize", f"{60 * s:g}", "-fill", "white",
+            "-annotate", f"+{162 * s:g}+{88 * s:g}", "Talvena",
+            "-font", "DejaVu-Sans", "-pointsize", f"{19 * s:g}", "-fill", "#d9eef1",
+            "-annotate", f"+{165 * s:g}+{124 * s:g}", "Software für den Datenimport"]
+
+
 def logo():
-    convert(["-size", "250x58", "xc:white", *symbol(5, 5, 48, TEAL, "white"),
-             "-font", "DejaVu-Sans-Bold", "-pointsize", "30", "-fill", INK,
-             "-annotate", "+62+34", "Talvena",
-             "-font", "DejaVu-Sans", "-pointsize", "11", "-fill", GREY,
-             "-annotate", "+63+50", "Software für den Datenimport"],
-            ["-quality", "92", f"jpeg:{OUT / 'logo.jpg'}"])
+    convert(logo_drawing(1), ["-quality", "92", f"jpeg:{OUT / 'logo.jpg'}"])
 
 
 def banner():
-    convert(["-size", "155x600", f"gradient:{TEAL}-{TEAL_DARK}", "-rotate", "-90",
-             *symbol(24, 22, 112, "white", TEAL),
-             "-font", "DejaVu-Sans-Bold", "-pointsize", "60", "-fill", "white",
-             "-annotate", "+162+88", "Talvena",
-             "-font", "DejaVu-Sans", "-pointsize", "19", "-fill", "#d9eef1",
-             "-annotate", "+165+124", "Software für den Datenimport"],
-            ["-quality", "92", f"jpeg:{OUT / 'banner.jpg'}"])
+    convert(banner_drawing(1), ["-quality", "92", f"jpeg:{OUT / 'banner.jpg'}"])
+
+
+SCREEN_SCALES = (1.5, 2)
+
+
+def scaled_name(stem, scale):
+    # Not "name@2x": Qt reads a ratio of its own into such names.
+    return f"{stem}-{scale:g}x.png"
+
+
+def scaled_pictures():
+    """Logo, banner and window icon for scaled screens, drawn at their scale
+    rather than enlarged; the icon like the 16 px one without transparency."""
+    for s in SCREEN_SCALES:
+        convert(logo_drawing(s), [f"PNG24:{OUT / scaled_name('logo', s)}"])
+        convert(banner_drawing(s), [f"PNG24:{OUT / scaled_name('banner', s)}"])
+        size = px(16, s)
+        convert(["-size", f"{size}x{size}", "xc:white", *symbol(0, 0, size, TEAL, "white"),
+                 "-alpha", "off"], [f"PNG24:{OUT / scaled_name('zeichenfluss', s)}"])
 
 
 def icon():
@@ -146,3 +186,4 @@ if __name__ == "__main__":
     banner()
     icon()
     desktop_icons()
+    scaled_pictures()

@@ -54,7 +54,7 @@ Mainform::Mainform()
     platform::PlaceTwips(lstFiles, 4680, 1920, 5055, 4770);
 
     lstDrives = new platform::DriveListBox(this);
-    lstDrives->setAccessibleName(QStringLiteral("Laufwerk"));
+    lstDrives->setAccessibleName(QStringLiteral("Laufwerke"));
     platform::PlaceTwips(lstDrives, 360, 1920, 4215, 315);
 
     lstFolders = new platform::DirListBox(this);

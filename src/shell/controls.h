@@ -10,6 +10,7 @@
 
 class QFrame;
 class QLabel;
+class QPixmap;
 class QWidget;
 
 namespace shell {
@@ -31,10 +32,18 @@ QLabel* AddWhiteLabel(QWidget* window, const char* name, const QString& text, in
                       int width, int height, const QFont& font);
 
 // A picture box without border: the picture at its own size in the top
-// left corner, white elsewhere. Like every picture box it takes the focus
-// by Tab and by click. `description` is what screen readers say.
+// left corner, white elsewhere, drawn for the screen's scale (see
+// ScaledPicture). Like every picture box it takes the focus by Tab and by
+// click. `description` is what screen readers say.
 QLabel* AddPicture(QWidget* window, const char* name, const QString& resource,
                    const QString& description, int left, int top, int width, int height);
+
+// The picture of `resource`, a 1x file "name.ext", for a screen of device
+// pixel ratio `ratio`: where that is above 1, made from the finest drawing
+// needed ("name-1.5x.png", "name-2x.png", the 1x file where there are
+// none), scaled to the screen's pixels, with `ratio` as its own ratio, so
+// that it shows at the 1x size. A null pixmap for a missing resource.
+QPixmap ScaledPicture(const QString& resource, double ratio);
 
 // A horizontal solid line `pixels` thick from (left, top) over `width`.
 QFrame* AddLine(QWidget* window, const char* name, int left, int top, int width, int pixels,

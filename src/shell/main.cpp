@@ -13,8 +13,10 @@
 int main(int argc, char* argv[])
 {
     shell::EndOnSignals();
+    // As the user set them: ChoosePlatform sets QT_QPA_PLATFORM itself.
+    const platform::DisplaySettings settings = platform::DisplaySettingsOfEnvironment();
     if (!platform::ChoosePlatform()) {
-        std::cerr << platform::NoDisplayMessage() << '\n';
+        std::cerr << platform::NoDisplayMessage(settings, platform::HasPlatformPlugin) << '\n';
         return 1;
     }
     platform::Application app(argc, argv);

@@ -16,6 +16,8 @@ Openscreen::Openscreen()
     // A blank, not an empty title: Qt shows the application's name in
     // place of an empty one.
     setWindowTitle(QStringLiteral(" "));
+    // Screen readers speak the program's name instead of the blank.
+    setAccessibleName(QStringLiteral("Zeichenfluss"));
     setWindowIcon(shell::ProgramIcon());
     platform::SetFixedDialogFrame(this);
     platform::FixClientSizeTwips(this, 8520, 4320);

@@ -7,7 +7,11 @@ namespace shell {
 QIcon ProgramIcon()
 {
     LoadPictures();
-    return QIcon(QStringLiteral(":/zeichenfluss/icon.png"));
+    // Also drawn at 24 and 32 px, for screens scaled by 1.5 and 2.
+    QIcon icon(QStringLiteral(":/zeichenfluss/icon.png"));
+    icon.addFile(QStringLiteral(":/zeichenfluss/icon-1.5x.png"));
+    icon.addFile(QStringLiteral(":/zeichenfluss/icon-2x.png"));
+    return icon;
 }
 
 } // namespace shell

@@ -6,7 +6,8 @@
 
 namespace shell {
 
-// The program icon, 16 x 16 pixels.
+// The program icon, 16 x 16 pixels, also drawn at 24 and 32 for scaled
+// screens.
 QIcon ProgramIcon();
 
 } // namespace shell

@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Drives the built program in a real X server under a real window manager
-# as a new user would: the splash alone and centred, Enter on "Starten", a
-# click on the file, the conversion button, the success message, the
+# as a new user would: the splash alone and centred, Enter on "Starten",
+# Down in the file list, the conversion button, the success message, a
+# click on the file and Down to the next, the question it raises, the
 # information window, "Programm beenden" and Esc. On the way: the window
 # types as the window manager sees them (normal windows, not dialogs of the
-# program's group), the splash and the information window minimised by the
-# window manager and back at once, a click on the main window that brings
-# it in front of the information window, and the focus on the information
-# window once the main window has closed. Keeps a screenshot of each window
-# in OUT.
+# program's group), the splash, the information window and the message
+# boxes minimised by the window manager and back at once, the boxes owned by
+# the main window, the Yes/No question without a close function and
+# answered "Nein" by a close request and by Esc, a click on the main window
+# that brings it in front of the information window, and the focus on the
+# information window once the main window has closed. Under openbox also
+# where the windows are placed on a small screen scaled by 1.25 and on a
+# larger one. Keeps a screenshot of each window in OUT.
 #
-# Usage: real-window.sh PROGRAM OUT [openbox|xfwm4|metacity]
+# Usage: real-window.sh PROGRAM OUT [openbox|xfwm4|metacity] [CLOSEREQUEST]
+# CLOSEREQUEST: the helper that asks a window to close (closerequest.cpp);
+# without it the close request is not tried.
 # Exit 77 (skipped) without the X tools or the window manager.
 set -euo pipefail
 
 program=$1
 out=$2
 wm=${3:-openbox}
+closerequest=${4:-}
 needed=(Xvfb "$wm" xdotool xwininfo xprop import)
 # xfwm4 keeps its settings behind D-Bus; metacity wants a session bus too.
 [[ $wm == openbox ]] || needed+=(dbus-run-session)
@@ -66,6 +73,8 @@ until_true wm_ready || fail "$wm startet nicht"
 # line, "Köln;5 €".
 mkdir "$work/Daten"
 printf 'Stra\xdfe;M\xfcller\r\n\r\nK\xf6ln;5 \x80\r\n' >"$work/Daten/kunden.csv"
+# And one with LF line ends only, which the program asks about.
+printf 'a;\xe4\nb;\xf6\n' >"$work/Daten/lf-nur.csv"
 expected=$(printf 'Stra\xc3\x9fe;M\xc3\xbcller\r\nK\xc3\xb6ln;5 \xe2\x82\xac\r\n' | od -An -tx1)
 
 (cd "$work/Daten" && exec "$program") >"$work/program.log" 2>&1 &
@@ -158,18 +167,66 @@ normal_type "$main" || fail "das Hauptfenster ist kein normales Fenster"
 off_taskbar "$main" && fail "das Hauptfenster fehlt in der Taskleiste"
 import -window "$main" "$out/mainform.png"
 
-# 3. A click on the file in the file list (its first row), 4. then on the
-# conversion button; the success message comes up.
-xdotool mousemove --window "$main" 340 137 click 1
+# The message box of the program titled NAME: owned by the main window, so
+# that the window manager keeps it above that window.
+owned_box() {
+    local box
+    box=$(window "$1") || return 1
+    [[ $(xprop -id "$box" WM_TRANSIENT_FOR) == *"# $(printf '0x%x' "$main")" ]] || {
+        echo "die Meldung gehört nicht zum Hauptfenster: $(xprop -id "$box" WM_TRANSIENT_FOR)" >&2
+        return 1
+    }
+    echo "$box"
+}
+gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# True when the window offers the window manager no close function: Motif
+# hints with functions, neither "all" (0x1) nor "close" (0x20) among them.
+no_close_function() {
+    local hints
+    read -r -a hints < <(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ',')
+    (( ${#hints[@]} >= 2 && (hints[0] & 1) && !(hints[1] & 0x21) ))
+}
+
+# 3. Nothing is selected at first; Down selects the first file, 4. the
+# conversion button converts it; the success message comes up, owned by
+# the main window; minimised, it comes back.
+xdotool windowactivate --sync "$main" key --clearmodifiers Down
 xdotool mousemove --window "$main" 556 476 click 1
-box=$(window 'Zeichenfluss') || fail "keine Meldung nach der Umwandlung"
+box=$(owned_box 'Zeichenfluss') || fail "keine Meldung des Hauptfensters nach der Umwandlung"
 until_true shown_normal "$box" || true
 import -window "$box" "$out/success.png"
-[[ -f $work/Daten/kunden-utf8.csv ]] || fail "kunden-utf8.csv fehlt"
+[[ -f $work/Daten/kunden-utf8.csv ]] || fail "kunden-utf8.csv fehlt: Pfeil nach unten wählt nicht die erste Datei"
 [[ $(od -An -tx1 <"$work/Daten/kunden-utf8.csv") == "$expected" ]] ||
     fail "kunden-utf8.csv hat nicht die erwarteten Bytes"
+comes_back "$box" || fail "die minimierte Meldung kommt nicht wieder"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 until_true visible 1 || fail "die Meldung schließt nicht mit Enter"
+
+# 4b. A click on the first file and Down select the second, LF-only one;
+# its question has no close function, and a close request (as Alt+F4 or
+# the title bar's X give it) answers "Nein" as Esc does: no target.
+question() {
+    xdotool mousemove --window "$main" 340 137 click 1
+    xdotool windowactivate --sync "$main" key --clearmodifiers Down
+    xdotool mousemove --window "$main" 556 476 click 1
+    owned_box 'Zeichenfluss'
+}
+box=$(question) || fail "keine Frage zur Datei mit LF-Zeilenenden"
+until_true shown_normal "$box" || true
+import -window "$box" "$out/question.png"
+no_close_function "$box" ||
+    fail "die Frage bietet dem Fenstermanager Schließen an: $(xprop -id "$box" _MOTIF_WM_HINTS)"
+comes_back "$box" || fail "die minimierte Frage kommt nicht wieder"
+if [[ -n $closerequest ]]; then
+    "$closerequest" "$box" || fail "closerequest scheitert"
+    until_true gone "$box" || fail "die Frage bleibt nach der Bitte ums Schließen offen"
+    [[ ! -e $work/Daten/lf-nur-utf8.csv ]] || fail "Schließen der Frage hat umgewandelt"
+    box=$(question) || fail "das Hauptfenster reagiert nach der geschlossenen Frage nicht"
+fi
+xdotool windowactivate --sync "$box" key --clearmodifiers Escape
+until_true gone "$box" || fail "Esc schließt die Frage nicht"
+until_true visible 1 || fail "nach der Frage ist nicht nur das Hauptfenster zu sehen"
+[[ ! -e $work/Daten/lf-nur-utf8.csv ]] || fail "Esc auf die Frage hat umgewandelt"
 
 # 5. "Information und Hilfe" opens the information window over the main
 # window, centred, a normal window off the task bar; minimised, it comes back.
@@ -204,4 +261,60 @@ until_true ended || fail "das Programm läuft nach Esc im Informationsfenster we
 status=0
 wait "$app" || status=$?
 [[ $status == 0 ]] || fail "Rückgabewert $status statt 0"
+
+# 8. Placement on a screen of SIZE (WxH) scaled by 1.25, under openbox: a
+# window's frame is centred along each side where it fits the screen and
+# starts at the screen's edge where it does not, so that its title bar and
+# close button stay on the screen; the client areas keep their sizes.
+# Frame edges as left top width height.
+frame_of() {
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')
+    [[ -n $extents ]] || extents="0 0 0 0"
+    xwininfo -id "$1" | awk -v e="$extents" '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 }
+        END { split(e, f, " "); print x - f[1], y - f[3], w + f[1] + f[2], h + f[3] + f[4] }'
+}
+# Along one side: START and LENGTH of the frame on a screen of SCREEN.
+side_placed() {
+    local start=$1 length=$2 screen=$3
+    if ((length > screen)); then ((start == 0)); else ((d = 2 * start + length - screen, d * d <= 4)); fi
+}
+placed_on() {
+    local left top width height
+    read -r left top width height < <(frame_of "$1")
+    side_placed "$left" "$width" "$2" && side_placed "$top" "$height" "$3"
+}
+placement() {
+    local size=$1 sw=${1%x*} sh=${1#*x} name w
+    exec {fd}<> <(:)
+    Xvfb -displayfd "$fd" -screen 0 "${size}x24" -dpi 96 -nolisten tcp >"$work/xvfb-$size.log" 2>&1 &
+    pids+=($!)
+    read -r -t 20 number <&"$fd" || fail "Xvfb für $size startet nicht"
+    export DISPLAY=:$number
+    openbox >"$work/wm-$size.log" 2>&1 &
+    pids+=($!)
+    until_true wm_ready || fail "openbox startet auf $size nicht"
+    (cd "$work/Daten" && QT_SCALE_FACTOR=1.25 exec "$program") >"$work/program.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    for name in ' ' 'Quellmark Zeichenfluss' 'Information & Hilfe'; do
+        w=$(window "$name") || fail "kein Fenster \"$name\" auf $size"
+        until_true placed_on "$w" "$sw" "$sh" ||
+            fail "\"$name\" steht auf $size bei $(frame_of "$w") (links oben breit hoch)"
+        import -window root "$out/placed-$size-$(tr -c 'A-Za-z\n' _ <<<"$name").png"
+        case $name in
+        ' ') xdotool windowactivate --sync "$w" key --clearmodifiers Return ;;
+        # From the file list, Tab five times reaches "Information und Hilfe".
+        'Quellmark Zeichenfluss')
+            xdotool windowactivate --sync "$w" key --clearmodifiers Tab Tab Tab Tab Tab space ;;
+        esac
+    done
+    kill "$app"
+    wait "$app" 2>/dev/null || true
+}
+if [[ $wm == openbox ]]; then
+    placement 1366x768
+    placement 1600x1000
+fi
 echo "Alles wie erwartet unter $wm; Bildschirmfotos in $out"

@@ -124,6 +124,10 @@ struct Environment {
     const char* name;
     std::vector<std::string> settings;
     bool withoutWaylandPlugin; // the case needs Qt without it
+    // What the line must name where the user's QT_QPA_PLATFORM is the
+    // cause, and the words that tell how; nullptr: the line for no display.
+    const char* names = nullptr;
+    const char* cause = nullptr;
 };
 
 class WithoutUsableDisplay : public testing::TestWithParam<Environment> {
@@ -150,7 +154,16 @@ TEST_P(WithoutUsableDisplay, SaysSoInOneGermanLine)
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(program.Status(60s), 1);
     EXPECT_EQ(program.Out(), "");
-    EXPECT_EQ(program.Err(), platform::NoDisplayMessage() + "\n");
+    const std::string err = program.Err();
+    if (e.names == nullptr) {
+        EXPECT_EQ(err, platform::NoDisplayMessage() + "\n");
+        return;
+    }
+    EXPECT_NE(err, platform::NoDisplayMessage() + "\n");
+    EXPECT_EQ(err.rfind("Zeichenfluss: ", 0), 0u) << err;
+    EXPECT_NE(err.find(e.names), std::string::npos) << err;
+    EXPECT_NE(err.find(e.cause), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,7 +178,19 @@ INSTANTIATE_TEST_SUITE_P(
         Environment{"WaylandDisplayWithoutWaylandPlugin", {"WAYLAND_DISPLAY=wayland-fake"}, true},
         Environment{"TheUsersPlatformWithoutItsDisplay",
                     {"QT_QPA_PLATFORM=xcb", "DISPLAY=:31999", "WAYLAND_DISPLAY=wayland-fake"},
-                    false}),
+                    false,
+                    "QT_QPA_PLATFORM=xcb",
+                    "keine grafische Anzeige erreichbar"},
+        Environment{"TheUsersUnknownPlatformBesideALiveDisplay",
+                    {"QT_QPA_PLATFORM=foo", "WAYLAND_DISPLAY=wayland-fake"},
+                    false,
+                    "QT_QPA_PLATFORM=foo",
+                    "keine Plattform, die es hier gibt"},
+        Environment{"TheUsersWaylandWithoutASocket",
+                    {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-tot"},
+                    false,
+                    "QT_QPA_PLATFORM=wayland",
+                    "keine grafische Anzeige erreichbar"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // weston's headless back end: a Wayland display without any X display.

@@ -7,6 +7,7 @@
 #include "platform/windowing/forms.h"
 #include "platform/windowing/layout.h"
 #include "platform/windowing/msgboxrecorder.h"
+#include "shell/controls.h"
 #include "shell/frmabout.h"
 #include "shell/openscreen.h"
 #include "shell/startup.h"
@@ -122,7 +123,27 @@ QWidget* LoadedWindow(const QString& name)
         return &Forms<Openscreen>::Load();
     if (name == QLatin1String("frmAbout"))
         return &Forms<frmAbout>::Load();
+    if (name == QLatin1String("Mainform"))
+        return &Forms<Mainform>::Load();
     return nullptr;
+}
+
+// "Role: name" of `item` and of its visible children, one level down, in
+// the order a screen reader walks them.
+QStringList AccessibleRows(QAccessibleInterface* item)
+{
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    const auto row = [&roles](QAccessibleInterface* entry) {
+        return QString::fromLatin1(roles.valueToKey(entry->role())) + QStringLiteral(": ") +
+               entry->text(QAccessible::Name);
+    };
+    QStringList rows{row(item)};
+    for (int i = 0; i < item->childCount(); ++i) {
+        QAccessibleInterface* child = item->child(i);
+        if (child != nullptr && !child->state().invisible)
+            rows << QStringLiteral("  ") + row(child);
+    }
+    return rows;
 }
 
 } // namespace
@@ -162,6 +183,12 @@ private slots:
     void picturesAndLines();
     void accessibility_data();
     void accessibility();
+    void accessibilityTree_data();
+    void accessibilityTree();
+    void picturesForTheScreensScale_data();
+    void picturesForTheScreensScale();
+    void picturesTakeTheFocusVisibly_data();
+    void picturesTakeTheFocusVisibly();
 
 private:
     int endCalls_ = 0;
@@ -192,12 +219,16 @@ void TestShell::application()
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Zeichenfluss"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
 
+    // 16 px, and drawn afresh for screens scaled by 1.5 and 2.
     const QIcon icon = QApplication::windowIcon();
-    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32)}));
+    for (const QSize& size : icon.availableSizes()) {
+        const QImage drawn = icon.pixmap(size).toImage();
+        QCOMPARE(drawn.size(), size);
+        QVERIFY(!drawn.hasAlphaChannel());
+        QVERIFY(!drawn.isGrayscale());
+    }
     const QImage image = icon.pixmap(16, 16).toImage();
-    QCOMPARE(image.size(), QSize(16, 16));
-    QVERIFY(!image.hasAlphaChannel());
-    QVERIFY(!image.isGrayscale());
 
     // Every window carries it, the main window too.
     Start();
@@ -749,7 +780,7 @@ void TestShell::picturesAndLines()
 {
     Openscreen& splash = Forms<Openscreen>::Load();
     QCOMPARE(splash.Picture1->geometry(), platform::TwipsRect(240, 240, 4695, 1095));
-    QCOMPARE(splash.Picture1->pixmap().size(), QSize(250, 58));
+    QCOMPARE(splash.Picture1->pixmap().deviceIndependentSize().toSize(), QSize(250, 58));
     QCOMPARE(splash.Picture1->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QCOMPARE(splash.Picture1->palette().color(QPalette::Window), QColor(Qt::white));
     QCOMPARE(splash.Command1->geometry(), platform::TwipsRect(6000, 2280, 2295, 375));
@@ -758,7 +789,7 @@ void TestShell::picturesAndLines()
 
     frmAbout& about = Forms<frmAbout>::Load();
     QCOMPARE(about.picIcon->geometry(), platform::TwipsRect(0, 0, 9000, 2325));
-    QCOMPARE(about.picIcon->pixmap().size(), QSize(600, 155));
+    QCOMPARE(about.picIcon->pixmap().deviceIndependentSize().toSize(), QSize(600, 155));
     QCOMPARE(about.cmdOK->geometry(), platform::TwipsRect(7680, 6120, 1260, 345));
     QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
 
@@ -820,6 +851,166 @@ void TestShell::accessibility()
         QVERIFY(parent != nullptr);
         QCOMPARE(parent->object(), form);
     }
+}
+
+// Each window as a screen reader meets it, through Qt's accessibility
+// interface; long texts are cut to their first words.
+void TestShell::accessibilityTree_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("Openscreen") << "Openscreen"
+                                << QStringList{
+                                       "Dialog: Zeichenfluss",
+                                       "  StaticText: Zeichenfluss für das Quellmark System",
+                                       "  StaticText: Daten Import leicht gemacht!",
+                                       "  StaticText: Copyright ©",
+                                       "  Button: Starten",
+                                       "  StaticText: Die Nutzung dieses Programms",
+                                       "  Graphic: Logo von Talvena",
+                                   };
+    QTest::newRow("Mainform") << "Mainform"
+                              << QStringList{
+                                     "Window: Quellmark Zeichenfluss",
+                                     "  List: Dateien",
+                                     "  ComboBox: Laufwerke",
+                                     "  List: Ordner",
+                                     "  Button: Programm beenden",
+                                     "  Button: ISO-8859-1(5) in UTF-8 umwandeln",
+                                     "  Button: Information und Hilfe",
+                                     "  StaticText: Bitte stellen Sie sicher",
+                                     "  Separator: ",
+                                     "  StaticText: Hier werden Ihnen nur Dateien",
+                                     "  StaticText: Wählen Sie die Datei aus",
+                                     "  StaticText: Mit der Umwandlung wird",
+                                     "  StaticText: Diese Programm wandelt",
+                                     "  StaticText: Copyright ©",
+                                 };
+    QTest::newRow("frmAbout") << "frmAbout"
+                              << QStringList{
+                                     "Dialog: Information & Hilfe",
+                                     "  Button: OK",
+                                     "  Graphic: Banner von Talvena",
+                                     "  StaticText: Beschreibung:",
+                                     "  StaticText: Mit der Nutzung der Software",
+                                     "  StaticText: Bei Fragen, Wünschen oder Hinweisen",
+                                     "  StaticText: Version: 1.0.1",
+                                     "  StaticText: Diese Software wird",
+                                     "  StaticText: Talvena übernimmt keine Gewähr",
+                                     "  StaticText: Talvena Software GmbH",
+                                     "  StaticText: Am Zeichenbrunnen 7",
+                                     "  StaticText: 10999 Berlin",
+                                     "  StaticText: info@talvena.example",
+                                     "  StaticText: Tel.: 030 23125 417",
+                                     "  StaticText: Der Zeichenfluss arbeitet",
+                                     "  StaticText: Das Konvertierungsprogramm",
+                                     "  StaticText: Wählen Sie zuerst die Datei",
+                                     "  Separator: ",
+                                     "  Separator: ",
+                                 };
+}
+
+void TestShell::accessibilityTree()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, rows);
+
+    auto* form = static_cast<platform::Form*>(LoadedWindow(window));
+    form->ShowModeless();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QStringList seen = AccessibleRows(QAccessible::queryAccessibleInterface(form));
+    // Long texts by their beginning.
+    for (QString& row : seen) {
+        for (const QString& expected : rows) {
+            if (row != expected && row.startsWith(expected))
+                row = expected;
+        }
+    }
+    QCOMPARE(seen, rows);
+}
+
+// The logo and the banner at the screen's device pixel ratio: the sizes of
+// the layouts, the pixels of the screen, drawn afresh where a drawing of
+// that scale exists rather than enlarged from the 1x JPEG.
+void TestShell::picturesForTheScreensScale_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QString>("drawnAs"); // the file whose pixels it shows unscaled; "" none
+
+    const QString logo(":/zeichenfluss/logo.jpg"), banner(":/zeichenfluss/banner.jpg");
+    for (const auto& [resource, size] :
+         {std::pair{logo, QSize(250, 58)}, std::pair{banner, QSize(600, 155)}}) {
+        const QString stem = resource.chopped(4);
+        const QString name = resource.mid(resource.lastIndexOf('/') + 1);
+        QTest::addRow("%s at 1", qPrintable(name)) << resource << size << 1.0 << resource;
+        QTest::addRow("%s at 1.25", qPrintable(name)) << resource << size << 1.25 << "";
+        QTest::addRow("%s at 1.5", qPrintable(name))
+            << resource << size << 1.5 << stem + "-1.5x.png";
+        QTest::addRow("%s at 2", qPrintable(name)) << resource << size << 2.0 << stem + "-2x.png";
+        QTest::addRow("%s at 3", qPrintable(name)) << resource << size << 3.0 << "";
+    }
+}
+
+void TestShell::picturesForTheScreensScale()
+{
+    QFETCH(QString, resource);
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+    QFETCH(QString, drawnAs);
+
+    const QPixmap picture = shell::ScaledPicture(resource, ratio);
+    QCOMPARE(picture.deviceIndependentSize().toSize(), size);
+    QCOMPARE(picture.size(), QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
+    if (!drawnAs.isEmpty()) {
+        QImage drawn(drawnAs);
+        QVERIFY2(!drawn.isNull(), qPrintable(drawnAs));
+        drawn.setDevicePixelRatio(ratio);
+        QCOMPARE(picture.toImage().convertToFormat(QImage::Format_RGB32),
+                 drawn.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// Tab reaches the picture box, which then shows a focus frame; Enter and
+// Space there do what the window's default button does: OK in the
+// information window, nothing in the splash, which has none.
+void TestShell::picturesTakeTheFocusVisibly_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("unloads");
+
+    QTest::newRow("splash, Enter: nothing") << "Openscreen" << int(Qt::Key_Return) << false;
+    QTest::newRow("splash, Space: nothing") << "Openscreen" << int(Qt::Key_Space) << false;
+    QTest::newRow("information, Enter: OK") << "frmAbout" << int(Qt::Key_Return) << true;
+    QTest::newRow("information, Space: OK") << "frmAbout" << int(Qt::Key_Space) << true;
+}
+
+void TestShell::picturesTakeTheFocusVisibly()
+{
+    QFETCH(QString, window);
+    QFETCH(int, key);
+    QFETCH(bool, unloads);
+
+    auto* form = static_cast<platform::Form*>(LoadedWindow(window));
+    QLabel* picture = window == QLatin1String("Openscreen")
+                          ? static_cast<QLabel*>(Forms<Openscreen>::Instance()->Picture1)
+                          : static_cast<QLabel*>(Forms<frmAbout>::Instance()->picIcon);
+    form->ShowModeless();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    const QImage unfocused = picture->grab().toImage();
+    QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(picture->hasFocus());
+    QVERIFY(picture->grab().toImage() != unfocused);
+
+    const QPointer<QWidget> guard(form);
+    QTest::keyClick(picture, static_cast<Qt::Key>(key));
+    QCOMPARE(guard && !platform::LoadedFormCount() == 0 && form->isVisible(), !unloads);
+    QCOMPARE(window == QLatin1String("frmAbout") ? Forms<frmAbout>::IsLoaded()
+                                                 : Forms<Openscreen>::IsLoaded(),
+             !unloads);
 }
 
 QTEST_MAIN(TestShell)

@@ -1,6 +1,7 @@
 #include "platform/chooser/dirlistbox.h"
 
 #include "platform/chooser/drives.h"
+#include "platform/chooser/listkeys.h"
 #include "platform/chooser/names.h"
 #include "platform/chooser/nametips.h"
 #include "platform/files/error.h"
@@ -142,6 +143,14 @@ void DirListBox::Opened(QListWidgetItem* item)
         // The folder has gone since the list was read: show what is there now.
         Fill();
     }
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (SelectWhereNothingIs(*this, *event))
+        event->accept();
+    else
+        QListWidget::keyPressEvent(event);
 }
 
 } // namespace platform

@@ -29,6 +29,9 @@ signals:
     // Emitted inside SetPath, or when the user opens another folder.
     void pathChanged();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void Enter(const QString& folder);
     void Fill();

@@ -1,5 +1,6 @@
 #include "platform/chooser/filelistbox.h"
 
+#include "platform/chooser/listkeys.h"
 #include "platform/chooser/names.h"
 #include "platform/chooser/nametips.h"
 #include "platform/files/error.h"
@@ -49,6 +50,14 @@ QString FileListBox::FileName() const
 {
     const int index = ListIndex();
     return index < 0 ? QString() : item(index)->text();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (SelectWhereNothingIs(*this, *event))
+        event->accept();
+    else
+        QListWidget::keyPressEvent(event);
 }
 
 } // namespace platform

@@ -35,6 +35,9 @@ public:
     // The selected entry's file name without a folder; empty for none.
     QString FileName() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QString pattern_ = QStringLiteral("*.*");
     QString path_;

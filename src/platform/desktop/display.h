@@ -65,4 +65,12 @@ bool ChoosePlatform();
 // The one German line that says there is no display.
 std::string NoDisplayMessage();
 
+// The one German line for a start that ChoosePlatform refused: where the
+// user has set QT_QPA_PLATFORM, it names that setting with its value, as
+// unknown where `hasPlugin` knows none of its platforms, else as a setting
+// under which no display answers; otherwise NoDisplayMessage(). Control
+// characters of the value show as '?'. Throws nothing.
+std::string NoDisplayMessage(const DisplaySettings& settings,
+                             const std::function<bool(std::string_view)>& hasPlugin);
+
 } // namespace platform

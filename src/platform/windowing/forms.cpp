@@ -1,5 +1,6 @@
 #include "platform/windowing/forms.h"
 
+#include "platform/windowing/accessibility.h"
 #include "platform/windowing/dialogkeys.h"
 #include "platform/windowing/layout.h"
 
@@ -79,13 +80,22 @@ void ActivateLastLoaded()
     }
 }
 
+// Centred on the screen's work area; along a side where the frame is larger
+// than the work area it starts at the work area's edge instead, so that the
+// title bar and its close button stay reachable.
 void CentreOnScreen(QWidget& window)
 {
     const QScreen* screen = window.screen();
     if (screen == nullptr)
         return;
+    const QRect area = screen->availableGeometry();
     QRect frame(QPoint(0, 0), window.frameGeometry().size());
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(area.center());
+    if (frame.width() > area.width())
+        frame.moveLeft(area.left());
+    if (frame.height() > area.height())
+        frame.moveTop(area.top());
+    // move() places the frame's top left corner.
     if (frame.topLeft() != window.frameGeometry().topLeft())
         window.move(frame.topLeft());
 }
@@ -129,6 +139,7 @@ Form::Form() : QWidget(nullptr)
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(DialogFont());
     SetUpDialogKeys(this);
+    SetUpAccessibility();
 }
 
 Form::~Form()

@@ -29,8 +29,10 @@ public:
     ~Form() override;
 
     // Makes the window visible and active, modeless and without an owner,
-    // and returns at once. Centres it on its screen when it becomes visible;
-    // a window already on screen only comes to the front. Throws nothing.
+    // and returns at once. Centres it on its screen's work area when it
+    // becomes visible, at the work area's top or left edge where it is
+    // taller or wider than that; a window already on screen only comes to
+    // the front. Throws nothing.
     void ShowModeless();
 
     // Hides the window, takes it off the list of loaded windows at once and

@@ -1,10 +1,13 @@
 #include "platform/windowing/msgbox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QWidget>
 
 #include <utility>
 
@@ -60,39 +63,88 @@ QMessageBox::Icon IconOf(int style)
 }
 
 // QMessageBox picks an escape button of its own (No, Abort) when it is
-// given none; a box without Cancel must not be closed by Esc or its close
-// button at all.
-class NoEscape : public QObject {
+// given none; a box without an answer for Esc must not be closed by Esc or
+// a close request at all. And a box that a window manager minimises (some
+// draw a minimise button on every window) comes back at once: hidden, it
+// would leave the program blocked with no window to find.
+class BoxKeeper : public QObject {
 public:
-    using QObject::QObject;
+    BoxKeeper(QMessageBox* box, bool closable) : QObject(box), closable_(closable)
+    {
+        box->installEventFilter(this);
+    }
 
 protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        auto* box = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::WindowStateChange && box->isMinimized()) {
+            // Once control is back in the event loop: the platform is done
+            // with the minimising by then.
+            QMetaObject::invokeMethod(
+                box,
+                [box] {
+                    if (!box->isMinimized())
+                        return;
+                    box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+                    box->show();
+                    box->raise();
+                    box->activateWindow();
+                },
+                Qt::QueuedConnection);
+            return false;
+        }
+        if (closable_)
+            return false;
         if (event->type() == QEvent::Close) {
             event->ignore();
             return true;
         }
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
-            return true;
-        return false;
+        return event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
     }
+
+private:
+    bool closable_;
 };
+
+// The window the box belongs to: the one whose handler raises it, which is
+// the active window (or a box of its own); else the window with the focus.
+QWidget* OwnerWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* focused = QApplication::focusWidget())
+        return focused->window();
+    return nullptr;
+}
 
 int ShowBox(const QString& text, int style, const QString& title)
 {
-    QMessageBox box;
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowTitle(title);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setIcon(IconOf(style));
+    // Owned, so that the window manager keeps it above its window: else
+    // activating that window (by its task bar button) would hide the box
+    // behind it, and the blocked window would look frozen. On the heap, as
+    // the owner deletes its children.
+    const QPointer<QMessageBox> box = new QMessageBox(OwnerWindow());
+    const int escape = MsgBoxEscapeAnswer(style);
+    // Without an answer for Esc the box offers no close function either:
+    // no close button where the window manager follows the hints.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (escape == AnswerCancel || escape == AnswerOK)
+        flags |= Qt::WindowCloseButtonHint;
+    // In this order: QMessageBox's modality resets the flags.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlags(flags);
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(IconOf(style));
 
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     for (int answer : MsgBoxButtons(style)) {
         const ButtonKind kind = KindOf(answer);
-        QPushButton* button = box.addButton(kind.standard);
+        QPushButton* button = box->addButton(kind.standard);
         button->setText(QString::fromUtf8(kind.text));
         buttons.emplace_back(button, answer);
     }
@@ -103,22 +155,24 @@ int ShowBox(const QString& text, int style, const QString& title)
         }
         return nullptr;
     };
-    box.setDefaultButton(buttonFor(MsgBoxDefaultAnswer(style)));
+    box->setDefaultButton(buttonFor(MsgBoxDefaultAnswer(style)));
+    if (escape != 0)
+        box->setEscapeButton(buttonFor(escape));
+    new BoxKeeper(box, escape != 0);
 
-    NoEscape noEscape;
-    if (const int escape = MsgBoxEscapeAnswer(style); escape != 0)
-        box.setEscapeButton(buttonFor(escape));
-    else
-        box.installEventFilter(&noEscape);
-
-    box.exec();
-    for (const auto& [button, answer] : buttons) {
-        if (box.clickedButton() == button)
-            return answer;
+    box->exec();
+    int result = 0;
+    if (box) {
+        for (const auto& [button, answer] : buttons) {
+            if (box->clickedButton() == button)
+                result = answer;
+        }
+        delete box.data();
     }
     // Closed by other means (the program ending, say): as if escaped.
-    const int escape = MsgBoxEscapeAnswer(style);
-    return escape != 0 ? escape : MsgBoxDefaultAnswer(style);
+    if (result == 0)
+        result = escape != 0 ? escape : MsgBoxDefaultAnswer(style);
+    return result;
 }
 
 } // namespace
@@ -155,6 +209,8 @@ int MsgBoxEscapeAnswer(int style)
         if (answer == AnswerCancel)
             return AnswerCancel;
     }
+    if (buttons.size() == 2 && buttons.back() == AnswerNo)
+        return AnswerNo;
     return buttons.size() == 1 && buttons.front() == AnswerOK ? AnswerOK : 0;
 }
 

@@ -51,12 +51,15 @@ enum MsgBoxStyle : int {
 };
 
 // Shows `text` in an application-modal box of `style` titled `title`, or
-// kApplicationTitle when `title` is empty, and waits for an answer. Returns
-// the MsgBoxAnswer of the button pressed; Enter gives MsgBoxDefaultAnswer,
-// Esc and the close button MsgBoxEscapeAnswer (neither works where that is
-// 0). The text is shown as plain text. With an answerer installed (below)
-// no box is shown and the answerer's value is returned. Throws what the
-// answerer throws.
+// kApplicationTitle when `title` is empty, and waits for an answer. The box
+// is owned by the active window, so that it stays above it, and comes back
+// when minimised. Returns the MsgBoxAnswer of the button pressed; Enter
+// gives MsgBoxDefaultAnswer, Esc and a close request MsgBoxEscapeAnswer.
+// Where that is Cancel or OK the box has a close button; elsewhere it
+// offers the window manager no close function, and where it is 0 neither
+// Esc nor a close request does anything. The text is shown as plain text. With an answerer
+// installed (below) no box is shown and the answerer's value is returned. Throws what the answerer
+// throws.
 int MsgBox(const QString& text, int style = StyleOKOnly, const QString& title = {});
 
 // The answers of the buttons of `style`, in the order they are numbered
@@ -68,9 +71,9 @@ std::vector<int> MsgBoxButtons(int style);
 // style names a default button it does not have.
 int MsgBoxDefaultAnswer(int style);
 
-// What Esc and the close button give: Cancel where the box has it, OK where
-// OK is its only button, otherwise 0 (the box can only be answered by a
-// button).
+// What Esc and a close request give: Cancel where the box has it, No for a
+// Yes/No question (the answer that changes nothing), OK where OK is its
+// only button, otherwise 0 (the box can only be answered by a button).
 int MsgBoxEscapeAnswer(int style);
 
 // Test seam: while installed, MsgBox hands text, style and the title the box

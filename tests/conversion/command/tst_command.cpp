@@ -444,10 +444,11 @@ void TstCommand::hourglassStaysUntilTheSuccessMessageIsClosed()
 
 void TstCommand::asksBeforeConvertingUtf8_data()
 {
-    QTest::addColumn<int>("answer"); // 0: none, the box's default (Enter)
+    QTest::addColumn<int>("answer"); // 0: none, the box's default (Enter); -1: Esc
     QTest::addColumn<bool>("converts");
     QTest::newRow("Nein") << int(platform::AnswerNo) << false;
     QTest::newRow("Enter") << 0 << false;
+    QTest::newRow("Esc or a close request") << -1 << false;
     QTest::newRow("Ja") << int(platform::AnswerYes) << true;
 }
 
@@ -459,7 +460,9 @@ void TstCommand::asksBeforeConvertingUtf8()
     WriteFile(Fs(In("Köln.csv")), utf8);
     WriteFile(Fs(In("Köln-utf8.csv")), "alt");
     MsgBoxRecorder boxes;
-    if (answer != 0)
+    if (answer == -1) // what the box gives for Esc and a close request
+        boxes.Answer(platform::MsgBoxEscapeAnswer(4 + 32 + 256));
+    else if (answer != 0)
         boxes.Answer(answer);
 
     ConvertSelectedFile(0, folder, QStringLiteral("Köln.csv"));

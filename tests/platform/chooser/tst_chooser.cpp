@@ -73,6 +73,8 @@ private slots:
     void fileListSortsAsAFileManager();
     void fileListSelectsNothingUntilTheUser();
     void fileListRefillsOnEverySetting();
+    void listsSelectByKeys_data();
+    void listsSelectByKeys();
     void fileListRefusesAMissingFolder();
     void fileListLeavesOutNamesItCannotOpenAgain();
     void longNamesShowWholeAsTooltips_data();
@@ -185,6 +187,89 @@ void TstChooser::fileListSelectsNothingUntilTheUser()
                        list->visualItemRect(list->item(0)).center());
     QCOMPARE(list->ListIndex(), 0); // one entry at a time
     QCOMPARE(list->selectedItems().size(), 1);
+}
+
+// The file list holds a.csv to e.csv; the folder list, standing on Kunden,
+// the drive's top, Kunden, 2024 and Archiv. "frame" is the entry the focus
+// frame stands on, "selected" the one selected before the key (-1: none).
+void TstChooser::listsSelectByKeys_data()
+{
+    QTest::addColumn<bool>("fileList");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+
+    struct Row {
+        const char* name;
+        int frame, selected, key, expected;
+    };
+    const Row rows[] = {
+        {"nothing selected, Down: the first", 0, -1, Qt::Key_Down, 0},
+        {"nothing selected, Home: the first", 0, -1, Qt::Key_Home, 0},
+        {"nothing selected, Up: the framed one", 0, -1, Qt::Key_Up, 0},
+        {"nothing selected, End: the framed one", 0, -1, Qt::Key_End, 0},
+        {"nothing selected, Page Down: the framed one", 0, -1, Qt::Key_PageDown, 0},
+        {"nothing selected, frame on the third, Down: the third", 2, -1, Qt::Key_Down, 2},
+        {"nothing selected, frame on the third, Up: the third", 2, -1, Qt::Key_Up, 2},
+        {"nothing selected, frame on the third, Home: the first", 2, -1, Qt::Key_Home, 0},
+        {"second selected, Down: the third", 1, 1, Qt::Key_Down, 2},
+        {"second selected, Up: the first", 1, 1, Qt::Key_Up, 0},
+        {"second selected, Home: the first", 1, 1, Qt::Key_Home, 0},
+        {"second selected, End: the last", 1, 1, Qt::Key_End, 3},
+        {"second selected, Page Down: the last", 1, 1, Qt::Key_PageDown, 3},
+        {"first selected, Up: stays", 0, 0, Qt::Key_Up, 0},
+    };
+    for (const bool fileList : {true, false}) {
+        for (const Row& row : rows) {
+            QTest::addRow("%s list, %s", fileList ? "file" : "folder", row.name)
+                << fileList << row.frame << row.selected << row.key << row.expected;
+        }
+    }
+}
+
+void TstChooser::listsSelectByKeys()
+{
+    QFETCH(bool, fileList);
+    QFETCH(int, frame);
+    QFETCH(int, selected);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+
+    const QString folder = top + "/C/Kunden";
+    for (const char* name : {"a.csv", "b.csv", "c.csv", "d.csv"})
+        Touch(folder + "/" + name);
+    QWidget window;
+    QListWidget* list = nullptr;
+    if (fileList) {
+        auto* files = new FileListBox(&window);
+        files->SetPattern("*.csv");
+        files->SetPath(folder);
+        list = files;
+    } else {
+        list = new DirListBox(&window);
+    }
+    QCOMPARE(list->count(), 4);
+    list->resize(300, 400); // every entry on one page
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+
+    list->clearSelection();
+    const QModelIndex framed = list->model()->index(frame, 0);
+    list->selectionModel()->setCurrentIndex(framed, QItemSelectionModel::NoUpdate);
+    if (selected >= 0)
+        list->setCurrentRow(selected);
+    QCOMPARE(list->selectionModel()->hasSelection(), selected >= 0);
+
+    QTest::keyClick(list, static_cast<Qt::Key>(key));
+    const QList<QListWidgetItem*> now = list->selectedItems();
+    QCOMPARE(now.size(), 1);
+    QCOMPARE(list->row(now.first()), expected);
+    QCOMPARE(list->currentRow(), expected);
+    if (auto* files = qobject_cast<FileListBox*>(list))
+        QCOMPARE(files->ListIndex(), expected);
 }
 
 void TstChooser::fileListRefillsOnEverySetting()

@@ -72,6 +72,14 @@ protected:
 using WindowA = Probe<1>;
 using WindowB = Probe<2>;
 
+// A window of the size a test asks for, in pixels of the screen's work area.
+class Sized : public Form {
+public:
+    Sized() { setFixedSize(wanted); }
+
+    static inline QSize wanted;
+};
+
 // Start-up pattern: its Load shows itself and loads another window hidden.
 class Splash : public Form {
 public:
@@ -194,6 +202,8 @@ struct BoxSeen {
     QString defaultButton;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::WindowModality modality = Qt::NonModal;
+    bool closeButton = false; // offered to the window manager
+    QWidget* owner = nullptr;
     QStringList failedActions; // actions that did not act as the row says
 };
 
@@ -207,7 +217,8 @@ QPushButton* ButtonWithText(QMessageBox* box, const QString& text)
 }
 
 // Waits for the real box to come up, notes what it shows, then works
-// through `actions`: "enter", "escape", "close" or "click:Text". Every
+// through `actions`: "enter", "escape", "close", "minimise" (the box is
+// back on screen before the next action) or "click:Text". Every
 // action but the last must leave the box open; if the last one does not
 // close it, the box is closed anyway so that the test cannot hang.
 void DriveNextBox(BoxSeen* seen, const QStringList& actions)
@@ -230,6 +241,8 @@ void DriveNextBox(BoxSeen* seen, const QStringList& actions)
             seen->defaultButton = box->defaultButton()->text();
         seen->icon = box->icon();
         seen->modality = box->windowModality();
+        seen->closeButton = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+        seen->owner = box->parentWidget();
 
         const QPointer<QMessageBox> guard(box);
         for (qsizetype i = 0; i < actions.size() && guard; ++i) {
@@ -241,6 +254,13 @@ void DriveNextBox(BoxSeen* seen, const QStringList& actions)
                 QTest::keyClick(keyTarget, Qt::Key_Escape);
             } else if (action == QLatin1String("close")) {
                 CloseByTitleBar(box);
+            } else if (action == QLatin1String("minimise")) {
+                box->showMinimized();
+                if (!QTest::qWaitFor([&guard] { return guard && !guard->isMinimized(); }))
+                    seen->failedActions << action;
+                QWidget* back = guard;
+                if (back == nullptr || !back->isVisible())
+                    seen->failedActions << action;
             } else if (action.startsWith(QLatin1String("click:"))) {
                 QPushButton* button = ButtonWithText(box, action.mid(6));
                 if (button == nullptr)
@@ -277,6 +297,8 @@ private slots:
     void defaultEndQuitsTheEventLoop();
     void centring_data();
     void centring();
+    void placement_data();
+    void placement();
     void showActivatesAndBringsToFront();
 
     void dialogKeys_data();
@@ -298,6 +320,7 @@ private slots:
     void msgBoxSeam_data();
     void msgBoxSeam();
     void msgBoxSeamSeesPointerAndNests();
+    void msgBoxBelongsToTheActiveWindow();
 
     void mousePointer_data();
     void mousePointer();
@@ -328,6 +351,7 @@ void TestWindowing::cleanup()
     Forms<KeysWindow>::Unload();
     Forms<PlainKeysWindow>::Unload();
     Forms<AboutLike>::Unload();
+    Forms<Sized>::Unload();
     FlushDeletes();
     SetEndOfProgramHandler(std::move(previousEnd_));
     SetMousePointer(PointerDefault);
@@ -534,6 +558,43 @@ void TestWindowing::centring()
     QCOMPARE(IsCentredOnScreen(&second), centredAgain);
     if (!centredAgain)
         QCOMPARE(second.pos(), moved);
+}
+
+// Sizes as parts of the work area: 0.75 fits, 1.25 does not.
+void TestWindowing::placement_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("centredAcross");
+    QTest::addColumn<bool>("centredDown");
+
+    QTest::newRow("fits: centred") << 0.75 << 0.75 << true << true;
+    QTest::newRow("taller: at the top, centred across") << 0.75 << 1.25 << true << false;
+    QTest::newRow("wider: at the left, centred down") << 1.25 << 0.75 << false << true;
+    QTest::newRow("larger: at the top left corner") << 1.25 << 1.25 << false << false;
+}
+
+void TestWindowing::placement()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, centredAcross);
+    QFETCH(bool, centredDown);
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    Sized::wanted = QSize(int(area.width() * width), int(area.height() * height));
+    Sized& window = Forms<Sized>::Show();
+    const QRect frame = window.frameGeometry();
+    QCOMPARE(window.size(), Sized::wanted); // placed, not shrunk
+    const QPoint offset = frame.center() - area.center();
+    if (centredAcross)
+        QVERIFY2(std::abs(offset.x()) <= 1, qPrintable(QString::number(offset.x())));
+    else
+        QCOMPARE(frame.left(), area.left());
+    if (centredDown)
+        QVERIFY2(std::abs(offset.y()) <= 1, qPrintable(QString::number(offset.y())));
+    else
+        QCOMPARE(frame.top(), area.top());
 }
 
 void TestWindowing::showActivatesAndBringsToFront()
@@ -760,7 +821,8 @@ void TestWindowing::msgBoxStyles_data()
     QTest::newRow("2 Abort, Retry, Ignore: no escape") << 2 << Answers{3, 4, 5} << 3 << 0;
     QTest::newRow("2+512 Ignore the default") << 514 << Answers{3, 4, 5} << 5 << 0;
     QTest::newRow("3 Yes, No, Cancel") << 3 << Answers{6, 7, 2} << 6 << 2;
-    QTest::newRow("4+32+256 Yes, No, No the default") << 292 << Answers{6, 7} << 7 << 0;
+    QTest::newRow("4+32+256 Yes, No, No the default") << 292 << Answers{6, 7} << 7 << 7;
+    QTest::newRow("4 Yes, No: escaped, No") << 4 << Answers{6, 7} << 6 << 7;
     QTest::newRow("5+768 a default beyond the buttons is the first")
         << 773 << Answers{4, 2} << 4 << 2;
     QTest::newRow("64+256 OK alone is the default whatever is asked")
@@ -813,11 +875,20 @@ void TestWindowing::realMsgBox_data()
     QTest::newRow("64 own title, Esc gives OK")
         << 64 << "Hinweis" << QStringList{"escape"} << "Hinweis" << QStringList{"OK"} << "OK"
         << int(QMessageBox::Information) << 1;
-    QTest::newRow("4+32 Yes/No: Esc and close do nothing")
-        << 36 << "" << QStringList{"escape", "close", "click:Nein"} << app
-        << QStringList{"Ja", "Nein"} << "Ja" << int(QMessageBox::Question) << 7;
-    QTest::newRow("2 Abort/Retry/Ignore: Esc does nothing, Ignorieren gives Ignore")
-        << 2 << "" << QStringList{"escape", "click:Ignorieren"} << app
+    QTest::newRow("4+32 Yes/No: Esc gives No")
+        << 36 << "" << QStringList{"escape"} << app << QStringList{"Ja", "Nein"} << "Ja"
+        << int(QMessageBox::Question) << 7;
+    QTest::newRow("4+32+256 Yes/No: a close request gives No")
+        << 292 << "" << QStringList{"close"} << app << QStringList{"Ja", "Nein"} << "Nein"
+        << int(QMessageBox::Question) << 7;
+    QTest::newRow("4+32 Yes/No: minimised, back, then Ja")
+        << 36 << "" << QStringList{"minimise", "click:Ja"} << app << QStringList{"Ja", "Nein"}
+        << "Ja" << int(QMessageBox::Question) << 6;
+    QTest::newRow("0 minimised, back, then Enter")
+        << 0 << "" << QStringList{"minimise", "enter"} << app << QStringList{"OK"} << "OK"
+        << int(QMessageBox::NoIcon) << 1;
+    QTest::newRow("2 Abort/Retry/Ignore: Esc and close do nothing, Ignorieren gives Ignore")
+        << 2 << "" << QStringList{"escape", "close", "click:Ignorieren"} << app
         << QStringList{"Abbrechen", "Ignorieren", "Wiederholen"} << "Abbrechen"
         << int(QMessageBox::NoIcon) << 5;
     QTest::newRow("3+48+256 Enter gives No")
@@ -851,6 +922,25 @@ void TestWindowing::realMsgBox()
     QCOMPARE(seen.defaultButton, defaultButton);
     QCOMPARE(int(seen.icon), icon);
     QCOMPARE(seen.modality, Qt::ApplicationModal);
+    // A close button only where a close request has an answer that the
+    // box offers as a button of its own: Cancel, or OK alone.
+    const int escape = MsgBoxEscapeAnswer(style);
+    QCOMPARE(seen.closeButton, escape == AnswerCancel || escape == AnswerOK);
+    QCOMPARE(seen.owner, nullptr); // no window is active
+}
+
+void TestWindowing::msgBoxBelongsToTheActiveWindow()
+{
+    WindowA& window = Forms<WindowA>::Show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    BoxSeen seen;
+    DriveNextBox(&seen, {"enter"});
+    QCOMPARE(MsgBox(QStringLiteral("Hinweis"), StyleInformation), int(AnswerOK));
+    QVERIFY(seen.found);
+    QCOMPARE(seen.owner, &window);
+    // Gone with its answer, not kept until its owner goes.
+    QCOMPARE(window.findChildren<QMessageBox*>(), QList<QMessageBox*>{});
 }
 
 void TestWindowing::msgBoxSeam_data()
