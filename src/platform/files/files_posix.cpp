@@ -120,6 +120,12 @@ int Open(const fs::path& p, int flags)
     return fd;
 }
 
+// Files are removed by name on POSIX.
+bool KeepOnClose(int)
+{
+    return true;
+}
+
 Ssize Read(int fd, void* buf, std::size_t n)
 {
     ssize_t got;

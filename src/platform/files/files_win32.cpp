@@ -25,13 +25,95 @@ const int kExclusive = _O_EXCL;
 // Opens on Windows do not wait for a writer; nothing to switch back.
 const int kNonBlocking = 0;
 
+namespace {
+
+// errno for the Win32 errors of creating a file, as the C runtime gives
+// them for its own opens.
+int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED:
+        return EACCES;
+    default:
+        return EINVAL;
+    }
+}
+
+bool DeleteOnClose(HANDLE file, bool on)
+{
+    FILE_DISPOSITION_INFO info{};
+    info.DeleteFile = on ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// A file created new, as a replacement's is:
+// marked for deletion on its last close, so that the system removes it
+// however the process ends, until KeepOnClose; open to a deletion by name
+// meanwhile, for the console's event handler.
+int CreateNew(const fs::path& p)
+{
+    const HANDLE file = CreateFileW(p.c_str(), GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(GetLastError());
+        return -1;
+    }
+    // A file system without delete dispositions keeps the file as before:
+    // the handlers and the clean-up of dead temporary files remove it.
+    DeleteOnClose(file, true);
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        const int err = errno;
+        CloseHandle(file);
+        errno = err;
+    }
+    return fd;
+}
+
+} // namespace
+
 // Windows keeps who may read a file in its security, not in a mode: the
 // mode only says whether it is read-only.
 int Open(const fs::path& p, int flags)
 {
+    if ((flags & (_O_CREAT | _O_EXCL)) == (_O_CREAT | _O_EXCL))
+        return CreateNew(p);
     // Files read are read from start to end: the system reads ahead.
     const int sequential = (flags & (_O_WRONLY | _O_RDWR)) ? 0 : _O_SEQUENTIAL;
     return _wopen(p.c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+bool KeepOnClose(int fd)
+{
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (file != INVALID_HANDLE_VALUE && DeleteOnClose(file, false))
+        return true;
+    errno = EIO;
+    return false;
 }
 
 Ssize Read(int fd, void* buf, std::size_t n)

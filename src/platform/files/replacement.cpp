@@ -159,6 +159,8 @@ void CommitReplacement(Handle h, const fs::path& target)
         RaiseErrno(errno, target);
     if (f.unnamed)
         NameUnnamed(f, target);
+    if (!os::KeepOnClose(f.fd))
+        RaiseErrno(errno, target);
     if (os::CloseFd(std::exchange(f.fd, -1)) != 0 && errno != EINTR)
         RaiseErrno(errno, target);
     {
@@ -170,7 +172,7 @@ void CommitReplacement(Handle h, const fs::path& target)
                 throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
             RaiseSystemError(ec, target);
         }
-        ClearPendingTemp();
+        PendingTempBecameTarget();
         f.temp.clear();
     }
     SeeNamed(target);
