@@ -45,8 +45,8 @@ int wmain(int argc, wchar_t** argv)
     start.cb = sizeof start;
     PROCESS_INFORMATION child{};
     // Ignoring the event only after the start: the command would inherit it.
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &start, &child))
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                        &child))
         return 3;
     SetConsoleCtrlHandler(Ignore, TRUE);
     bool sent = false;

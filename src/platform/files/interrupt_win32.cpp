@@ -129,7 +129,8 @@ void EndOnInterrupt(std::string (*message)(std::string_view signalName))
 {
     for (std::size_t i = 0; i < kEvents.size(); ++i)
         g_messages[i] = message(kEvents[i].name);
-    InitializeCriticalSection(&g_steps);
+    static const bool once = (InitializeCriticalSection(&g_steps), true);
+    (void)once;
     g_mainThread = GetCurrentThreadId();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
