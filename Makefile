@@ -26,9 +26,9 @@ PKG_FUZZ     := $(PKG_BUILD) clang libclang-rt-14-dev
 PKG_BENCH    := $(PKG_RUN) libbenchmark-dev time python3
 PKG_PACKAGE  := $(PKG_RUN) dpkg-dev lintian desktop-file-utils appstream
 PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest \
-                wine64 bsdutils
+                wine64 bsdutils icoutils
 PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) fonts-liberation2 qt6-base-dev-tools dpkg-dev \
-                   xz-utils icoutils
+                   xz-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
