@@ -159,7 +159,8 @@ WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
 	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
 # The zip made (package-windows), and tried (try-windows).
-WINDOWS_PACKAGE = tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP)
+WINDOWS_PACKAGE = tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
+	tests/package/check-windows-zip.sh $(WINDOWS_ZIP)
 WINDOWS_TRY = tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 test-windows-gui: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); \
@@ -167,7 +168,8 @@ test-windows-gui: deps-windows-gui
 	$(WINDOWS_PACKAGE) && $(WINDOWS_TRY)
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
-# they need and the licences of those (tools/windows/package.sh).
+# they need, a read-me, the licences and a sample (tools/windows/package.sh),
+# its contents checked (tests/package/check-windows-zip.sh).
 package-windows: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); $(WINDOWS_PACKAGE)
 
