@@ -11,6 +11,12 @@
 
 namespace platform::os {
 
+// `p` as the system's file calls take it whatever its length: on Windows a
+// path too long for the classic calls (248 characters and more, where a
+// folder's limit starts) made absolute in its long form, \\?\C:\... or
+// \\?\UNC\server\...; any other path, and elsewhere every path, as it is.
+std::filesystem::path SystemPath(const std::filesystem::path& p);
+
 // A count of bytes read or written, or -1 with errno.
 using Ssize = std::ptrdiff_t;
 

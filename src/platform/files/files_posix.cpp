@@ -120,6 +120,11 @@ int Open(const fs::path& p, int flags)
     return fd;
 }
 
+fs::path SystemPath(const fs::path& p)
+{
+    return p;
+}
+
 // Files are removed by name on POSIX.
 bool KeepOnClose(int)
 {

@@ -25,6 +25,28 @@ const int kExclusive = _O_EXCL;
 // Opens on Windows do not wait for a writer; nothing to switch back.
 const int kNonBlocking = 0;
 
+fs::path SystemPath(const fs::path& p)
+{
+    const std::wstring& text = p.native();
+    constexpr std::size_t kClassic = MAX_PATH - 12; // the longest folder path
+    if ((text.size() < kClassic && p.is_absolute()) || text.starts_with(L"\\\\?\\") ||
+        text.starts_with(L"\\\\.\\"))
+        return p;
+    // Absolute, with backslashes and without "." or "..", as the long form
+    // takes it literally; the limit is the absolute path's.
+    std::wstring full(32768, L'\0');
+    const DWORD n =
+        GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size())
+        return p;
+    full.resize(n);
+    if (full.size() < kClassic)
+        return p;
+    if (full.starts_with(L"\\\\"))
+        return fs::path(L"\\\\?\\UNC\\" + full.substr(2));
+    return fs::path(L"\\\\?\\" + full);
+}
+
 namespace {
 
 // errno for the Win32 errors of creating a file, as the C runtime gives
@@ -75,7 +97,7 @@ bool DeleteOnClose(HANDLE file, bool on)
 // meanwhile, for the console's event handler.
 int CreateNew(const fs::path& p)
 {
-    const HANDLE file = CreateFileW(p.c_str(), GENERIC_WRITE | DELETE,
+    const HANDLE file = CreateFileW(SystemPath(p).c_str(), GENERIC_WRITE | DELETE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -104,7 +126,8 @@ int Open(const fs::path& p, int flags)
         return CreateNew(p);
     // Files read are read from start to end: the system reads ahead.
     const int sequential = (flags & (_O_WRONLY | _O_RDWR)) ? 0 : _O_SEQUENTIAL;
-    return _wopen(p.c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return _wopen(SystemPath(p).c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
 }
 
 bool KeepOnClose(int fd)
@@ -187,7 +210,7 @@ Kind KindOf(int fd)
 // _wopen refuses a folder as access denied.
 Kind KindOfPath(const fs::path& p)
 {
-    const DWORD attr = GetFileAttributesW(p.c_str());
+    const DWORD attr = GetFileAttributesW(SystemPath(p).c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory
                                                                                 : Kind::Regular;
 }
@@ -219,13 +242,14 @@ int GiveRights(int, const fs::path&, unsigned)
 // that list cannot be read the new file keeps what the folder gave it.
 void KeepSecurity(const fs::path& from, const fs::path& to)
 {
+    const fs::path source = SystemPath(from);
     DWORD need = 0;
-    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    GetFileSecurityW(source.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
     if (need == 0)
         return;
     std::vector<std::uint8_t> sd(need);
-    if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
-        SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd.data());
+    if (GetFileSecurityW(source.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
+        SetFileSecurityW(SystemPath(to).c_str(), DACL_SECURITY_INFORMATION, sd.data());
 }
 
 // The system reads ahead on its own in files opened for sequential reads.
@@ -254,8 +278,10 @@ bool SyncFolder(const fs::path&)
 // replaces where there is none (both where _wrename refuses); a read-only,
 // hidden or system file only once those attributes are off, which the new
 // file then takes over.
-bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
+bool Rename(const fs::path& fromGiven, const fs::path& toGiven, std::error_code& ec)
 {
+    const fs::path from = SystemPath(fromGiven);
+    const fs::path to = SystemPath(toGiven);
     constexpr DWORD kInTheWay =
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attr = GetFileAttributesW(to.c_str());
@@ -279,12 +305,12 @@ bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
 
 int Unlink(const fs::path& p)
 {
-    return _wunlink(p.c_str());
+    return _wunlink(SystemPath(p).c_str());
 }
 
 bool HiddenOrSystem(const fs::path& p)
 {
-    const DWORD attr = GetFileAttributesW(p.c_str());
+    const DWORD attr = GetFileAttributesW(SystemPath(p).c_str());
     return attr != INVALID_FILE_ATTRIBUTES &&
            (attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 }

@@ -7,6 +7,7 @@
 #include "platform/files/interrupt.h"
 
 #include "platform/console/console.h"
+#include "platform/files/files_os.h"
 
 #include <algorithm>
 #include <array>
@@ -106,7 +107,14 @@ bool OnMainThread() noexcept
 void SetPendingTemp(const std::filesystem::path& path) noexcept
 {
     g_haveTemp = false;
-    const auto& native = path.native();
+    // In the form the handler's removal takes at any length.
+    std::filesystem::path named;
+    try {
+        named = os::SystemPath(path);
+    } catch (...) {
+        return; // the delete disposition removes it all the same
+    }
+    const auto& native = named.native();
     if (native.size() > kPathRoom)
         return;
     std::copy(native.begin(), native.end(), g_temp);
