@@ -27,9 +27,9 @@ PKG_FUZZ     := $(PKG_BUILD) clang libclang-rt-14-dev
 PKG_BENCH    := $(PKG_RUN) libbenchmark-dev time python3
 PKG_PACKAGE  := $(PKG_RUN) dpkg-dev lintian desktop-file-utils appstream
 PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest \
-                wine64 bsdutils
+                wine64 bsdutils icoutils
 PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) fonts-liberation2 qt6-base-dev-tools dpkg-dev \
-                   xz-utils icoutils
+                   xz-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -160,7 +160,8 @@ WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
 	export ZF_QT_WINDOWS="$$qt"; \
 	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
 # The zip made (package-windows), and tried (try-windows).
-WINDOWS_PACKAGE = tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP)
+WINDOWS_PACKAGE = tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
+	tests/package/check-windows-zip.sh $(WINDOWS_ZIP)
 WINDOWS_TRY = tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 test-windows-gui: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); \
@@ -168,7 +169,8 @@ test-windows-gui: deps-windows-gui
 	$(WINDOWS_PACKAGE) && $(WINDOWS_TRY)
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
-# they need and the licences of those (tools/windows/package.sh).
+# they need, a read-me, the licences and a sample (tools/windows/package.sh),
+# its contents checked (tests/package/check-windows-zip.sh).
 package-windows: deps-windows-gui
 	@$(WINDOWS_GUI_BUILD); $(WINDOWS_PACKAGE)
 

@@ -10,7 +10,9 @@ Writes into resources/pictures/:
   logo.jpg          250 x 58, the maker's logo (splash window)
   banner.jpg        600 x 155, the logo as a banner (information window)
   zeichenfluss.png  16 x 16, 24-bit RGB, the program icon (windows, desktop)
-  zeichenfluss.ico  the same image as the one icon of a Windows icon group
+  zeichenfluss.ico  the Windows icon group of the executables: that image
+                    first, then the icon at 32, 48 and 256 px (see
+                    windows_icon_group)
   icons/zeichenfluss-N.png  the icon for desktops at N = 32, 48, 64, 128 and
                     256 px, with transparent corners
   icons/zeichenfluss.svg    the same as a scalable picture
@@ -180,6 +182,51 @@ def desktop_icons():
     (icons / "zeichenfluss.svg").write_text(symbol_svg(TEAL, "white"), encoding="utf-8")
 
 
+WINDOWS_SIZES = (32, 48, 256)
+
+
+def windows_icon_group():
+    """The icon group of the executables: the 16 px image of icon() as it is,
+    then the desktop icons at WINDOWS_SIZES, so that Explorer draws the icon
+    sharp at every size it shows. 32 and 48 px as 32-bit images with alpha
+    and their AND mask, which every Windows draws; 256 px as PNG, which
+    Windows takes at that size."""
+    ico = (OUT / "zeichenfluss.ico").read_bytes()
+    # The one entry icon() wrote: 16-byte directory entry, then its image.
+    assert struct.unpack("<HHH", ico[:6]) == (0, 1, 1)
+    images = [(ico[6:6 + 8], ico[6 + 16 + 0:])]
+    for size in WINDOWS_SIZES:
+        png = OUT / "icons" / f"zeichenfluss-{size}.png"
+        if size == 256:
+            images.append((struct.pack("<BBBBHH", 0, 0, 0, 0, 1, 32), png.read_bytes()))
+            continue
+        rgba = subprocess.run(["convert", str(png), "-depth", "8", "rgba:-"],
+                              check=True, capture_output=True).stdout
+        assert len(rgba) == size * size * 4
+        rows, mask_rows = [], []
+        mask_stride = (size + 31) // 32 * 4
+        for row in reversed(range(size)):  # bottom-up
+            line = rgba[row * size * 4:(row + 1) * size * 4]
+            rows.append(b"".join(bytes((line[i + 2], line[i + 1], line[i], line[i + 3]))
+                                 for i in range(0, len(line), 4)))
+            bits = bytearray(mask_stride)
+            for x in range(size):
+                if line[x * 4 + 3] == 0:  # transparent: shown through
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            mask_rows.append(bytes(bits))
+        xor, mask = b"".join(rows), b"".join(mask_rows)
+        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(xor) + len(mask),
+                             0, 0, 0, 0)
+        images.append((struct.pack("<BBBBHH", size, size, 0, 0, 1, 32), header + xor + mask))
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries, data = b"", b""
+    for entry, image in images:
+        entries += entry + struct.pack("<II", len(image), offset + len(data))
+        data += image
+    (OUT / "zeichenfluss.ico").write_bytes(directory + entries + data)
+
+
 if __name__ == "__main__":
     OUT.mkdir(exist_ok=True)
     logo()
@@ -187,3 +234,4 @@ if __name__ == "__main__":
     icon()
     desktop_icons()
     scaled_pictures()
+    windows_icon_group()

@@ -116,10 +116,18 @@ int WrongCall(const std::string& what)
     return kWrongCall;
 }
 
+// What ends a run, before its name: a signal, or on Windows a console
+// event that is named in words ("Strg+C").
+#ifdef _WIN32
+constexpr std::string_view kEndedBy = "durch ";
+#else
+constexpr std::string_view kEndedBy = "durch das Signal ";
+#endif
+
 // Shown when a signal ends the run; the new target of that moment is gone.
 std::string InterruptedText(std::string_view signalName)
 {
-    return "zeichenfluss-convert: Die Umwandlung wurde durch das Signal " +
+    return "zeichenfluss-convert: Die Umwandlung wurde " + std::string(kEndedBy) +
            std::string(signalName) +
            " abgebrochen. Es bleibt keine unvollständige Zieldatei zurück.\n";
 }
@@ -127,7 +135,7 @@ std::string InterruptedText(std::string_view signalName)
 // The same for a filter, whose output so far has gone out already.
 std::string FilterInterruptedText(std::string_view signalName)
 {
-    return "zeichenfluss-convert: Die Umwandlung wurde durch das Signal " +
+    return "zeichenfluss-convert: Die Umwandlung wurde " + std::string(kEndedBy) +
            std::string(signalName) + " abgebrochen.\n";
 }
 

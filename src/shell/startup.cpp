@@ -15,7 +15,12 @@ namespace {
 
 std::string EndedText(std::string_view signalName)
 {
-    return "Zeichenfluss: Das Programm wurde durch das Signal " + std::string(signalName) +
+#ifdef _WIN32
+    const std::string by = "durch "; // a console event, named in words
+#else
+    const std::string by = "durch das Signal ";
+#endif
+    return "Zeichenfluss: Das Programm wurde " + by + std::string(signalName) +
            " beendet. Es bleibt keine unvollständige Zieldatei zurück.\n";
 }
 

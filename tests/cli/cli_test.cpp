@@ -251,6 +251,25 @@ TEST_F(Cli, LeadingDashNamesAFileThroughItsFolderToo)
     EXPECT_EQ(ReadFile(dir / "-kunden-utf8.csv"), "a\r\n");
 }
 
+// A source and target whose paths are longer than the 260 characters of
+// Windows' classic calls, named relative and absolute.
+TEST_F(Cli, ConvertsInAPathOfMoreThan300Characters)
+{
+    std::string folder;
+    for (char c = 'a'; c < 'f'; ++c)
+        folder += std::string(folder.empty() ? "" : "/") + "Ordner-" + std::string(55, c);
+    fs::create_directories(dir / folder);
+    WriteFile(dir / folder / "kunden.csv", "M\xFCller\r\n");
+    const std::string absolute = Utf8Name(dir / folder / "kunden.csv");
+    ASSERT_GT(absolute.size(), 300u);
+    for (const std::string& given : {folder + "/kunden.csv", absolute}) {
+        fs::remove(dir / folder / "kunden-utf8.csv");
+        const Outcome r = Convert(given);
+        EXPECT_EQ(r.status, 0) << given << ": " << r.err;
+        EXPECT_EQ(ReadFile(dir / folder / "kunden-utf8.csv"), "M\xC3\xBCller\r\n") << given;
+    }
+}
+
 // Every name length from ".csv" alone up to the longest name the folder
 // takes; targets are 5 bytes longer, so the longest names fail. The names
 // go to the converter many in a run, those whose target fits apart from

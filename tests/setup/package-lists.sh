@@ -32,9 +32,10 @@ files[fuzz]="src/platform/files src/platform/console $(ls src/conversion/*.*) sr
              src/cli tests/fuzz"
 files[bench]="$core bench"
 files[package]="$core cmake/packaging.cmake tests/package"
-files[windows]="cmake/mingw-w64.cmake tests/cli/console_umlauts.sh"
+files[windows]="cmake/mingw-w64.cmake tests/cli/console_umlauts.sh tests/cli/console_events.sh
+                tests/cli/copied_alone.sh tests/shell/windows_resources.cmake"
 files[windows-gui]="${files[windows]} cmake/wine-qt.cmake tools/windows tests/shell/CMakeLists.txt
-                    tests/shell/windows_resources.cmake"
+                    tests/package/check-windows-zip.sh"
 # Cross builds take their headers and libraries from elsewhere.
 native="run test sanitize oldcpu fuzz bench package"
 # The Makefile targets whose recipes belong to each.

@@ -1,9 +1,13 @@
-# Reads the icon and the version resource back from the built zeichenfluss.exe:
-# the icon group must hold the one 16 x 16 picture as committed, the fixed
-# version fields VERSION, the strings the product name and the shown version.
-# -DPROGRAM= -DWRESTOOL= -DICOTOOL= -DICON= -DVERSION= -DSHOWN= -DWORK=
+# Reads the icon, the version resource and the manifest back from a built
+# executable: the icon group must hold the pictures of ICON as committed
+# (the 16 x 16 one first, then 32, 48 and 256 px), the fixed version fields
+# VERSION, the strings the product name, the shown version, the program's
+# file name and DESCRIPTION; the manifest must make paths of any length and
+# per-monitor DPI awareness the program's own.
+# -DPROGRAM= -DWRESTOOL= -DICOTOOL= -DICON= -DVERSION= -DSHOWN= -DDESCRIPTION= -DWORK=
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+get_filename_component(original ${PROGRAM} NAME)
 
 execute_process(COMMAND ${WRESTOOL} --extract --type=14 --output=${WORK} ${PROGRAM}
                 RESULT_VARIABLE status ERROR_VARIABLE err)
@@ -13,20 +17,55 @@ if(NOT status EQUAL 0 OR NOT count EQUAL 1)
     message(FATAL_ERROR "expected one icon group, got ${count} (${status}): ${err}")
 endif()
 execute_process(COMMAND ${ICOTOOL} --list ${icons} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+string(REGEX REPLACE "--palette-size=[0-9]+" "" listing "${listing}")
+string(REGEX REPLACE "[ \n]+" " " listing "${listing}")
 string(STRIP "${listing}" listing)
-if(NOT status EQUAL 0 OR NOT listing MATCHES "^--icon --index=1 --width=16 --height=16 [^\n]*$")
-    message(FATAL_ERROR "the icon group is not one 16 x 16 picture: ${listing}")
+set(expected_listing
+    "--icon --index=1 --width=16 --height=16 --bit-depth=24 "
+    "--icon --index=2 --width=32 --height=32 --bit-depth=32 "
+    "--icon --index=3 --width=48 --height=48 --bit-depth=32 "
+    "--icon --index=4 --width=256 --height=256 --bit-depth=32")
+string(JOIN "" expected_listing ${expected_listing})
+if(NOT status EQUAL 0 OR NOT listing STREQUAL expected_listing)
+    message(FATAL_ERROR "the icon group is not 16 (24-bit), 32, 48 and 256 px: ${listing}")
 endif()
-# The picture itself, byte for byte: in the .ico it follows the 6-byte
-# header and the one 16-byte directory entry.
-set(picture_file ${WORK}/picture.bin)
-execute_process(COMMAND ${WRESTOOL} --extract --raw --type=3 ${PROGRAM}
-                OUTPUT_FILE ${picture_file} RESULT_VARIABLE status)
-file(READ ${picture_file} got HEX)
-file(READ ${ICON} expected OFFSET 22 HEX)
-if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
-    message(FATAL_ERROR "the icon's picture in the program differs from ${ICON}")
-endif()
+# Each picture itself, byte for byte, as the committed .ico's directory
+# places it: entry i at 6 + 16 i, its size and offset at 8 and 12 in it.
+file(READ ${ICON} ico HEX)
+function(le32 out at)
+    math(EXPR pos "(${at}) * 2")
+    string(SUBSTRING "${ico}" ${pos} 8 le)
+    string(REGEX REPLACE "^(..)(..)(..)(..)$" "\\4\\3\\2\\1" be "${le}")
+    math(EXPR value "0x${be}")
+    set(${out} ${value} PARENT_SCOPE)
+endfunction()
+foreach(index 1 2 3 4)
+    math(EXPR entry "6 + 16 * (${index} - 1)")
+    le32(size "${entry} + 8")
+    le32(offset "${entry} + 12")
+    file(READ ${ICON} expected OFFSET ${offset} LIMIT ${size} HEX)
+    set(picture_file ${WORK}/picture-${index}.bin)
+    execute_process(COMMAND ${WRESTOOL} --extract --raw --type=3 --name=${index} ${PROGRAM}
+                    OUTPUT_FILE ${picture_file} RESULT_VARIABLE status)
+    file(READ ${picture_file} got HEX)
+    if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
+        message(FATAL_ERROR "picture ${index} in the program differs from ${ICON}")
+    endif()
+endforeach()
+
+set(manifest_file ${WORK}/manifest.xml)
+execute_process(COMMAND ${WRESTOOL} --extract --raw --type=24 --name=1 ${PROGRAM}
+                OUTPUT_FILE ${manifest_file} RESULT_VARIABLE status)
+file(READ ${manifest_file} manifest)
+string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
+foreach(want "<longPathAware[^>]*>true</longPathAware>"
+             "<dpiAwareness[^>]*>PerMonitorV2</dpiAwareness>"
+             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"
+             "<requestedExecutionLevel level=\"asInvoker\"")
+    if(NOT status EQUAL 0 OR NOT manifest MATCHES "${want}")
+        message(FATAL_ERROR "the manifest lacks ${want}: ${manifest}")
+    endif()
+endforeach()
 
 set(version_file ${WORK}/version.bin)
 execute_process(COMMAND ${WRESTOOL} --extract --raw --type=16 ${PROGRAM}
@@ -71,11 +110,18 @@ endif()
 # padding to four bytes.
 function(utf16 out text)
     string(HEX "${text}" h)
+    # The umlauts and ß, from UTF-8 to their one code unit.
+    foreach(pair c3a4=e4 c3b6=f6 c3bc=fc c384=c4 c396=d6 c39c=dc c39f=df)
+        string(REPLACE "=" ";" pair "${pair}")
+        list(GET pair 0 from)
+        list(GET pair 1 to)
+        string(REPLACE "${from}" "${to}" h "${h}")
+    endforeach()
     string(REGEX REPLACE "(..)" "\\100" h "${h}")
     set(${out} "${h}" PARENT_SCOPE)
 endfunction()
-foreach(pair "ProductName=Zeichenfluss" "FileDescription=Zeichenfluss"
-             "FileVersion=${SHOWN}" "ProductVersion=${SHOWN}" "OriginalFilename=zeichenfluss.exe")
+foreach(pair "ProductName=Zeichenfluss" "FileDescription=${DESCRIPTION}"
+             "FileVersion=${SHOWN}" "ProductVersion=${SHOWN}" "OriginalFilename=${original}")
     string(REGEX MATCH "^([^=]+)=(.*)$" _ "${pair}")
     utf16(key "${CMAKE_MATCH_1}")
     utf16(value "${CMAKE_MATCH_2}")

@@ -2,6 +2,7 @@
 
 #include "platform/files/casefold.h"
 #include "platform/files/error.h"
+#include "platform/files/files_os.h"
 
 #include <cerrno>
 
@@ -63,9 +64,9 @@ FileStamp StampOf(const std::filesystem::path& path)
     FileStamp stamp;
 #ifdef _WIN32
     // No access asked for: the file may be open elsewhere, or a folder.
-    const HANDLE file =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(os::SystemPath(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         RaiseWin32(GetLastError(), path);
     const bool known = StampOfHandle(file, stamp);

@@ -12,6 +12,12 @@
 
 namespace platform::os {
 
+// `p` as the system's file calls take it whatever its length: on Windows a
+// path too long for the classic calls (248 characters and more, where a
+// folder's limit starts) made absolute in its long form, \\?\C:\... or
+// \\?\UNC\server\...; any other path, and elsewhere every path, as it is.
+std::filesystem::path SystemPath(const std::filesystem::path& p);
+
 // A count of bytes read or written, or -1 with errno.
 using Ssize = std::ptrdiff_t;
 
@@ -28,8 +34,13 @@ extern const int kExclusive;
 extern const int kNonBlocking;
 
 // Opens `p` with `flags`; a file it creates is its owner's alone until it
-// gets its rights. Not inherited by child processes. -1 with errno.
+// gets its rights, and on Windows removed by the system when it is closed
+// or the process ends, until KeepOnClose. Not inherited by child
+// processes. -1 with errno.
 int Open(const std::filesystem::path& p, int flags);
+// Lets the file that Open created under `fd` outlive its close, right
+// before it is named for good. False with errno.
+bool KeepOnClose(int fd);
 Ssize Read(int fd, void* buf, std::size_t n);
 Ssize Write(int fd, const void* buf, std::size_t n);
 int CloseFd(int fd);

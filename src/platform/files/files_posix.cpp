@@ -131,6 +131,17 @@ int Open(const fs::path& p, int flags)
     return fd;
 }
 
+fs::path SystemPath(const fs::path& p)
+{
+    return p;
+}
+
+// Files are removed by name on POSIX.
+bool KeepOnClose(int)
+{
+    return true;
+}
+
 Ssize Read(int fd, void* buf, std::size_t n)
 {
     ssize_t got;

@@ -25,13 +25,118 @@ const int kExclusive = _O_EXCL;
 // Opens on Windows do not wait for a writer; nothing to switch back.
 const int kNonBlocking = 0;
 
+fs::path SystemPath(const fs::path& p)
+{
+    const std::wstring& text = p.native();
+    constexpr std::size_t kClassic = MAX_PATH - 12; // the longest folder path
+    if ((text.size() < kClassic && p.is_absolute()) || text.starts_with(L"\\\\?\\") ||
+        text.starts_with(L"\\\\.\\"))
+        return p;
+    // Absolute, with backslashes and without "." or "..", as the long form
+    // takes it literally; the limit is the absolute path's.
+    std::wstring full(32768, L'\0');
+    const DWORD n =
+        GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size())
+        return p;
+    full.resize(n);
+    if (full.size() < kClassic)
+        return p;
+    if (full.starts_with(L"\\\\"))
+        return fs::path(L"\\\\?\\UNC\\" + full.substr(2));
+    return fs::path(L"\\\\?\\" + full);
+}
+
+namespace {
+
+// errno for the Win32 errors of creating a file, as the C runtime gives
+// them for its own opens.
+int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED:
+        return EACCES;
+    default:
+        return EINVAL;
+    }
+}
+
+bool DeleteOnClose(HANDLE file, bool on)
+{
+    FILE_DISPOSITION_INFO info{};
+    info.DeleteFile = on ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// A file created new, as a replacement's is:
+// marked for deletion on its last close, so that the system removes it
+// however the process ends, until KeepOnClose; open to a deletion by name
+// meanwhile, for the console's event handler.
+int CreateNew(const fs::path& p)
+{
+    const HANDLE file = CreateFileW(SystemPath(p).c_str(), GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(GetLastError());
+        return -1;
+    }
+    // A file system without delete dispositions keeps the file as before:
+    // the handlers and the clean-up of dead temporary files remove it.
+    DeleteOnClose(file, true);
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        const int err = errno;
+        CloseHandle(file);
+        errno = err;
+    }
+    return fd;
+}
+
+} // namespace
+
 // Windows keeps who may read a file in its security, not in a mode: the
 // mode only says whether it is read-only.
 int Open(const fs::path& p, int flags)
 {
+    if ((flags & (_O_CREAT | _O_EXCL)) == (_O_CREAT | _O_EXCL))
+        return CreateNew(p);
     // Files read are read from start to end: the system reads ahead.
     const int sequential = (flags & (_O_WRONLY | _O_RDWR)) ? 0 : _O_SEQUENTIAL;
-    return _wopen(p.c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return _wopen(SystemPath(p).c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+
+bool KeepOnClose(int fd)
+{
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (file != INVALID_HANDLE_VALUE && DeleteOnClose(file, false))
+        return true;
+    errno = EIO;
+    return false;
 }
 
 Ssize Read(int fd, void* buf, std::size_t n)
@@ -105,7 +210,7 @@ Kind KindOf(int fd)
 // _wopen refuses a folder as access denied.
 Kind KindOfPath(const fs::path& p)
 {
-    const DWORD attr = GetFileAttributesW(p.c_str());
+    const DWORD attr = GetFileAttributesW(SystemPath(p).c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory
                                                                                 : Kind::Regular;
 }
@@ -166,13 +271,14 @@ bool ClosedForRename() noexcept
 // that list cannot be read the new file keeps what the folder gave it.
 void KeepSecurity(const fs::path& from, const fs::path& to)
 {
+    const fs::path source = SystemPath(from);
     DWORD need = 0;
-    GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+    GetFileSecurityW(source.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
     if (need == 0)
         return;
     std::vector<std::uint8_t> sd(need);
-    if (GetFileSecurityW(from.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
-        SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, sd.data());
+    if (GetFileSecurityW(source.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need))
+        SetFileSecurityW(SystemPath(to).c_str(), DACL_SECURITY_INFORMATION, sd.data());
 }
 
 // The system reads ahead on its own in files opened for sequential reads.
@@ -201,8 +307,10 @@ bool SyncFolder(const fs::path&)
 // replaces where there is none (both where _wrename refuses); a read-only,
 // hidden or system file only once those attributes are off, which the new
 // file then takes over.
-bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
+bool Rename(const fs::path& fromGiven, const fs::path& toGiven, std::error_code& ec)
 {
+    const fs::path from = SystemPath(fromGiven);
+    const fs::path to = SystemPath(toGiven);
     constexpr DWORD kInTheWay =
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attr = GetFileAttributesW(to.c_str());
@@ -226,12 +334,12 @@ bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
 
 int Unlink(const fs::path& p)
 {
-    return _wunlink(p.c_str());
+    return _wunlink(SystemPath(p).c_str());
 }
 
 bool HiddenOrSystem(const fs::path& p)
 {
-    const DWORD attr = GetFileAttributesW(p.c_str());
+    const DWORD attr = GetFileAttributesW(SystemPath(p).c_str());
     return attr != INVALID_FILE_ATTRIBUTES &&
            (attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 }

@@ -219,6 +219,8 @@ bool CommitReplacement(Handle h, const fs::path& target)
         RaiseErrno(errno, target);
     if (f.unnamed)
         NameUnnamed(f, target);
+    if (!os::KeepOnClose(f.fd))
+        RaiseErrno(errno, target);
     // Elsewhere it stays open, and so held, until it has the target's name.
     if (os::ClosedForRename() && os::CloseFd(std::exchange(f.fd, -1)) != 0 && errno != EINTR)
         RaiseErrno(errno, target);
@@ -231,7 +233,7 @@ bool CommitReplacement(Handle h, const fs::path& target)
                 throw Error(errBadFileNameOrNumber, "Der Name der Zieldatei ist zu lang.");
             RaiseSystemError(ec, target);
         }
-        ClearPendingTemp();
+        PendingTempBecameTarget();
         f.temp.clear();
     }
     // Its data are on the disk already: a late failure to close says nothing.

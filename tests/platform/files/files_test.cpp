@@ -1,4 +1,5 @@
 #include "platform/files/files.h"
+#include "platform/files/files_os.h"
 
 #include "testfiles.h"
 #include "unprivileged.h"
@@ -1158,5 +1159,31 @@ INSTANTIATE_TEST_SUITE_P(Table, WordsSystemErrors,
                                     (info.param.ec.category() == std::generic_category() ? "Errno"
                                                                                          : "Win32");
                          });
+
+#ifdef _WIN32
+// Paths as the file services hand them to Windows: the long form where the
+// classic calls would refuse them.
+struct SystemPathCase {
+    const char* name;
+    std::wstring given, expected;
+};
+
+TEST(SystemPath, TakesTheLongFormWhereThePathIsTooLongForTheClassicCalls)
+{
+    const std::wstring longName(300, L'a');
+    const SystemPathCase rows[] = {
+        {"ShortStays", L"C:\\Daten\\kunden.csv", L"C:\\Daten\\kunden.csv"},
+        {"Long", L"C:\\" + longName + L"\\k.csv", L"\\\\?\\C:\\" + longName + L"\\k.csv"},
+        {"LongWithSlashesAndDots", L"C:/x/../" + longName + L"/./k.csv",
+         L"\\\\?\\C:\\" + longName + L"\\k.csv"},
+        {"LongOnAShare", L"\\\\server\\share\\" + longName,
+         L"\\\\?\\UNC\\server\\share\\" + longName},
+        {"LongFormStays", L"\\\\?\\C:\\" + longName, L"\\\\?\\C:\\" + longName},
+        {"ShortRelativeStays", L"kunden.csv", L"kunden.csv"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(platform::os::SystemPath(row.given).native(), row.expected) << row.name;
+}
+#endif
 
 } // namespace

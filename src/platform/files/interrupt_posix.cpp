@@ -1,3 +1,6 @@
+// Interruptions on POSIX: signal handlers that remove the pending temporary
+// file, say why the program ends and end it.
+
 #include "platform/files/interrupt.h"
 
 #include <algorithm>
@@ -7,14 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#include <stdlib.h>
-#else
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
-#endif
 
 namespace platform {
 
@@ -38,13 +36,8 @@ struct Ending {
     const char* name;
 };
 
-// The signals that end the program, with the names its messages give them.
-#ifdef _WIN32
-constexpr std::array<Ending, 3> kNamed{
-    {{SIGINT, "SIGINT"}, {SIGBREAK, "SIGBREAK"}, {SIGTERM, "SIGTERM"}}};
-constexpr int kRealTime = 0;
-#else
-// Every signal whose default would end the program without a word, but
+// The signals that end the program, with the names its messages give them:
+// every signal whose default would end the program without a word, but
 // for SIGPIPE and SIGXFSZ (a failed write is reported like any other) and
 // for the faults of the program's own code.
 constexpr Ending kNamed[] = {
@@ -67,41 +60,27 @@ constexpr int kRealTime = 32;
 #else
 constexpr int kRealTime = 0;
 #endif
-#endif
 
 std::array<Message, std::size(kNamed) + kRealTime> g_messages;
 
-#ifndef _WIN32
 // The thread that set the handlers: the one that creates and removes the
 // temporary files and holds the signals meanwhile. Others pass a signal on.
 pthread_t g_main;
-#endif
 
 extern "C" void OnInterrupt(int sig)
 {
-#ifndef _WIN32
     // A signal that a thread of a library got (one that does not hold it)
     // waits for the main thread, so that it comes between two file steps.
     if (!pthread_equal(pthread_self(), g_main)) {
         pthread_kill(g_main, sig);
         return;
     }
-#endif
-    if (g_haveTemp) {
-#ifdef _WIN32
-        _wunlink(g_temp);
-#else
+    if (g_haveTemp)
         ::unlink(g_temp);
-#endif
-    }
     for (const Message& m : g_messages) {
         if (m.signal != sig)
             continue;
-#ifdef _WIN32
-        [[maybe_unused]] const int put = _write(2, m.text, static_cast<unsigned>(m.size));
-#else
         [[maybe_unused]] const ssize_t put = ::write(2, m.text, m.size);
-#endif
     }
     _exit(128 + sig);
 }
@@ -112,7 +91,7 @@ template <class Each> void ForEachEnding(bool named, Each each)
 {
     for (const Ending& e : kNamed)
         each(e.signal, e.name);
-#if !defined(_WIN32) && defined(SIGRTMIN)
+#ifdef SIGRTMIN
     for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig - SIGRTMIN < kRealTime; ++sig) {
         char name[24] = {};
         if (named)
@@ -124,7 +103,6 @@ template <class Each> void ForEachEnding(bool named, Each each)
 #endif
 }
 
-#ifndef _WIN32
 const sigset_t& EndingSignals()
 {
     static const sigset_t set = [] {
@@ -135,7 +113,6 @@ const sigset_t& EndingSignals()
     }();
     return set;
 }
-#endif
 
 } // namespace
 
@@ -158,6 +135,11 @@ void ClearPendingTemp() noexcept
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+void PendingTempBecameTarget() noexcept
+{
+    ClearPendingTemp();
+}
+
 void EndOnInterrupt(std::string (*message)(std::string_view signalName))
 {
     std::size_t i = 0;
@@ -168,10 +150,6 @@ void EndOnInterrupt(std::string (*message)(std::string_view signalName))
         std::memcpy(m.text, text.data(), m.size);
         m.signal = sig;
     });
-#ifdef _WIN32
-    for (const Ending& e : kNamed)
-        std::signal(e.signal, OnInterrupt);
-#else
     g_main = pthread_self();
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
@@ -185,22 +163,17 @@ void EndOnInterrupt(std::string (*message)(std::string_view signalName))
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
     sigaction(SIGXFSZ, &ignore, nullptr);
-#endif
 }
 
 HoldInterrupts::HoldInterrupts() noexcept
 {
-#ifndef _WIN32
     held_ = pthread_sigmask(SIG_BLOCK, &EndingSignals(), &old_) == 0;
-#endif
 }
 
 HoldInterrupts::~HoldInterrupts()
 {
-#ifndef _WIN32
     if (held_)
         pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-#endif
 }
 
 } // namespace platform
