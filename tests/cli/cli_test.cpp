@@ -205,16 +205,20 @@ TEST_P(HostileContent, ConvertsByteForByte)
 {
     const std::string& source = GetParam().source;
     WriteFile(dir / "quelle.csv", source);
-    // A source whose lines end in LF alone is skipped; --force converts it.
+    // A source with NUL bytes, or one whose lines end in LF alone, is
+    // skipped; --force converts it.
+    const bool nul = source.find('\0') != std::string::npos;
     const bool lfOnly = source.find('\r') == std::string::npos &&
                         std::count(source.begin(), source.end(), '\n') >= 2;
-    if (lfOnly) {
+    if (nul || lfOnly) {
         const Outcome skipped = Convert("quelle.csv");
         EXPECT_EQ(skipped.status, 3);
-        EXPECT_NE(skipped.err.find("nur im Unix-Format (LF)"), std::string::npos) << skipped.err;
+        EXPECT_NE(skipped.err.find(nul ? "enthält Nullzeichen" : "nur im Unix-Format (LF)"),
+                  std::string::npos)
+            << skipped.err;
         EXPECT_EQ(Listing(dir.path()), "quelle.csv\n");
     }
-    const Outcome r = Convert(lfOnly ? "--force quelle.csv" : "quelle.csv");
+    const Outcome r = Convert(nul || lfOnly ? "--force quelle.csv" : "quelle.csv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, Printed("quelle-utf8.csv"));
