@@ -104,6 +104,68 @@ inline std::string Model(const std::uint8_t* data, std::size_t size)
     return model.Finish();
 }
 
+// The conversion of a text given as characters, as a UTF-16 source holds
+// it behind its byte-order mark: the same line rules, each character
+// written as its UTF-8 form (four bytes above U+FFFF).
+ZF_UNTRACED inline std::string TextModel(std::u32string_view text)
+{
+    std::string target;
+    std::size_t lineStart = 0;
+    bool afterCr = false;
+    for (const char32_t c : text) {
+        if (afterCr) {
+            afterCr = false;
+            if (c == U'\n')
+                continue;
+        }
+        if (c == U'\r') {
+            if (target.size() > lineStart)
+                target += "\r\n";
+            lineStart = target.size();
+            afterCr = true;
+        } else if (c < 0x80) {
+            target += static_cast<char>(c);
+        } else if (c < 0x800) {
+            target += static_cast<char>(0xC0 | (c >> 6));
+            target += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            target += static_cast<char>(0xE0 | (c >> 12));
+            target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            target += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            target += static_cast<char>(0xF0 | (c >> 18));
+            target += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            target += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (target.size() > lineStart)
+        target += "\r\n";
+    return target;
+}
+
+// The UTF-16 bytes of `text` (characters, no surrogates among them) behind
+// the byte-order mark of the byte order asked for.
+ZF_UNTRACED inline std::string Utf16Source(std::u32string_view text, bool bigEndian)
+{
+    std::string bytes;
+    const auto unit = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        bytes += bigEndian ? hi : lo;
+        bytes += bigEndian ? lo : hi;
+    };
+    unit(0xFEFF);
+    for (const char32_t c : text) {
+        if (c < 0x10000) {
+            unit(c);
+        } else {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes;
+}
+
 // Well-formed UTF-8 (RFC 3629): no overlong form, no surrogate, nothing
 // above U+10FFFF, nothing cut off.
 ZF_UNTRACED inline bool ValidUtf8(std::string_view s)
