@@ -15,40 +15,6 @@ namespace modToUTF8 {
 
 namespace {
 
-// The chunks are counted as raw bytes: every single-byte ANSI code page
-// decodes byte 13, and no other, to CR, and byte 10 alone to LF, so the
-// counts are those of the text.
-void CountBytes(const std::uint8_t* p, std::size_t n, LineBreaks& count) noexcept
-{
-    std::size_t i = 0;
-#ifdef ZF_SSE2
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= n) {
-        // Byte lanes count up to 255 hits before they are summed.
-        __m128i crLanes = zero;
-        __m128i lfLanes = zero;
-        __m128i nulLanes = zero;
-        const std::size_t stop = std::min(n - (n - i) % 16, i + kCountLaneRun);
-        for (; i < stop; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            crLanes = _mm_sub_epi8(crLanes, _mm_cmpeq_epi8(v, cr));
-            lfLanes = _mm_sub_epi8(lfLanes, _mm_cmpeq_epi8(v, lf));
-            nulLanes = _mm_sub_epi8(nulLanes, _mm_cmpeq_epi8(v, zero));
-        }
-        count.crs += SumLanes(crLanes);
-        count.lfs += SumLanes(lfLanes);
-        count.nuls += SumLanes(nulLanes);
-    }
-#endif
-    for (; i < n; ++i) {
-        count.crs += p[i] == '\r';
-        count.lfs += p[i] == '\n';
-        count.nuls += p[i] == 0;
-    }
-}
-
 // The hash: the file in blocks of 64 bytes at offsets divisible by 64, each
 // block's sixteen little-endian words u[t] summed as u[t] * kWord[t], and
 // block b's sum multiplied by kStep to the power b + 1; all modulo 2^64.
@@ -70,9 +36,26 @@ std::uint64_t StepPower(std::uint64_t e) noexcept
     return result;
 }
 
-// The sum of `blocks` whole blocks at `p`, the first weighted by `factor`,
-// which comes back as the factor of the block behind them.
-std::uint64_t HashBlocks(const std::uint8_t* p, std::size_t blocks, std::uint64_t& factor) noexcept
+// The chunks are counted as raw bytes: every single-byte ANSI code page
+// decodes byte 13, and no other, to CR, and byte 10 alone to LF, so the
+// counts are those of the text. The bytes of a block are counted and hashed
+// in the same loop, which reads each of them once.
+
+// Adds the CRs, LFs and NULs of the `n` bytes at `p` to `count`.
+void CountBytes(const std::uint8_t* p, std::size_t n, LineBreaks& count) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        count.crs += p[i] == '\r';
+        count.lfs += p[i] == '\n';
+        count.nuls += p[i] == 0;
+    }
+}
+
+// Counts `blocks` whole blocks at `p` into `count` and returns their hash,
+// the first weighted by `factor`, which comes back as the factor of the
+// block behind them.
+std::uint64_t CountAndHashBlocks(const std::uint8_t* p, std::size_t blocks, std::uint64_t& factor,
+                                 LineBreaks& count) noexcept
 {
     std::uint64_t hash = 0;
 #ifdef ZF_SSE2
@@ -85,20 +68,37 @@ std::uint64_t HashBlocks(const std::uint8_t* p, std::size_t blocks, std::uint64_
         odd[k] = _mm_set_epi32(0, static_cast<int>(kWord[4 * k + 3]), 0,
                                static_cast<int>(kWord[4 * k + 1]));
     }
-    for (std::size_t b = 0; b < blocks; ++b, p += kHashBlock) {
-        __m128i sum = _mm_setzero_si128();
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            sum = _mm_add_epi64(sum, _mm_mul_epu32(v, even[k]));
-            sum = _mm_add_epi64(sum, _mm_mul_epu32(_mm_srli_epi64(v, 32), odd[k]));
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    static_assert(kCountLaneRun / kHashBlock >= 63);
+    for (std::size_t b = 0; b < blocks;) {
+        // Byte lanes count up to 255 hits before they are summed.
+        __m128i crLanes = zero;
+        __m128i lfLanes = zero;
+        __m128i nulLanes = zero;
+        for (const std::size_t stop = std::min(blocks, b + 63); b < stop; ++b, p += kHashBlock) {
+            __m128i sum = zero;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+                crLanes = _mm_sub_epi8(crLanes, _mm_cmpeq_epi8(v, cr));
+                lfLanes = _mm_sub_epi8(lfLanes, _mm_cmpeq_epi8(v, lf));
+                nulLanes = _mm_sub_epi8(nulLanes, _mm_cmpeq_epi8(v, zero));
+                sum = _mm_add_epi64(sum, _mm_mul_epu32(v, even[k]));
+                sum = _mm_add_epi64(sum, _mm_mul_epu32(_mm_srli_epi64(v, 32), odd[k]));
+            }
+            std::uint64_t lanes[2];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
+            hash += (lanes[0] + lanes[1]) * factor;
+            factor *= kStep;
         }
-        std::uint64_t lanes[2];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sum);
-        hash += (lanes[0] + lanes[1]) * factor;
-        factor *= kStep;
+        count.crs += SumLanes(crLanes);
+        count.lfs += SumLanes(lfLanes);
+        count.nuls += SumLanes(nulLanes);
     }
 #else
     for (std::size_t b = 0; b < blocks; ++b, p += kHashBlock) {
+        CountBytes(p, kHashBlock, count);
         std::uint64_t sum = 0;
         for (std::size_t t = 0; t < 16; ++t) {
             std::uint32_t u;
@@ -109,33 +109,6 @@ std::uint64_t HashBlocks(const std::uint8_t* p, std::size_t blocks, std::uint64_
         factor *= kStep;
     }
 #endif
-    return hash;
-}
-
-// The hash of `n` bytes at `p`, which lie at offset `at` of the file.
-std::uint64_t HashAt(std::int64_t at, const std::uint8_t* p, std::size_t n) noexcept
-{
-    static_assert(std::endian::native == std::endian::little, "the words are read as they lie");
-    auto block = static_cast<std::uint64_t>(at) / kHashBlock;
-    std::uint64_t factor = StepPower(block + 1);
-    std::uint64_t hash = 0;
-    // A block that the piece cuts: its bytes at their places, zeros around.
-    const auto part = [&](std::size_t from, std::size_t size) {
-        std::uint8_t whole[kHashBlock] = {};
-        std::memcpy(whole + from, p, size);
-        hash += HashBlocks(whole, 1, factor);
-        p += size;
-        n -= size;
-    };
-    if (const auto from = static_cast<std::size_t>(static_cast<std::uint64_t>(at) % kHashBlock);
-        from != 0 || n < kHashBlock)
-        part(from, std::min(n, kHashBlock - from));
-    const std::size_t blocks = n / kHashBlock;
-    hash += HashBlocks(p, blocks, factor);
-    p += blocks * kHashBlock;
-    n -= blocks * kHashBlock;
-    if (n != 0)
-        part(0, n);
     return hash;
 }
 
@@ -214,15 +187,37 @@ LineBreaks& LineBreaks::operator+=(const LineBreaks& more) noexcept
 
 LineBreaks CountBreaksAt(std::int64_t at, std::span<const std::uint8_t> bytes) noexcept
 {
+    static_assert(std::endian::native == std::endian::little, "the words are read as they lie");
     LineBreaks count;
-    const std::uint8_t* const p = bytes.data();
-    const std::size_t n = bytes.size();
-    CountBytes(p, n, count);
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
     count.bytes = static_cast<std::int64_t>(n);
     for (std::int64_t i = at; i < 2 && i - at < count.bytes; ++i)
         count.first[i] = p[i - at];
+    if (n == 0)
+        return count;
+    std::uint64_t factor = StepPower(static_cast<std::uint64_t>(at) / kHashBlock + 1);
+    // A block that the piece cuts: its bytes counted, and hashed at their
+    // places with zeros around them.
+    const auto part = [&](std::size_t from, std::size_t size) {
+        CountBytes(p, size, count);
+        std::uint8_t whole[kHashBlock] = {};
+        std::memcpy(whole + from, p, size);
+        LineBreaks padding;
+        count.hash += CountAndHashBlocks(whole, 1, factor, padding);
+        p += size;
+        n -= size;
+    };
+    if (const auto from = static_cast<std::size_t>(static_cast<std::uint64_t>(at) % kHashBlock);
+        from != 0 || n < kHashBlock)
+        part(from, std::min(n, kHashBlock - from));
+    const std::size_t blocks = n / kHashBlock;
+    const std::uint64_t hash = CountAndHashBlocks(p, blocks, factor, count);
+    count.hash += hash;
+    p += blocks * kHashBlock;
+    n -= blocks * kHashBlock;
     if (n != 0)
-        count.hash = HashAt(at, p, n);
+        part(0, n);
     return count;
 }
 
