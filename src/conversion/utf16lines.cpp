@@ -35,8 +35,10 @@ inline bool Take(Utf16State& s, char16_t c, std::int64_t at, std::uint8_t*& out)
         s.high = 0;
         return true;
     }
-    if (at == 0)
-        return true; // the byte-order mark
+    // The byte-order mark, and any U+FEFF behind it before the first
+    // character: the target starts with no mark of its own.
+    if (c == 0xFEFF && !s.started)
+        return true;
     if (s.atLineStart) {
         if (c == u'\n' && s.afterCr) { // the LF of a CR LF
             s.afterCr = false;
@@ -49,6 +51,7 @@ inline bool Take(Utf16State& s, char16_t c, std::int64_t at, std::uint8_t*& out)
         }
         s.atLineStart = false;
         s.afterCr = false;
+        s.started = true;
     }
     if (c == u'\r') {
         *out++ = '\r';

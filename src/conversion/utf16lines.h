@@ -4,7 +4,8 @@
 // ANSI text: the bytes of a source that starts with a UTF-16 byte-order
 // mark, in blocks cut anywhere (inside a code unit or a surrogate pair
 // too), turned into the target's bytes by the same line rules in code
-// units. The mark itself is not written.
+// units. The mark is not written, nor any U+FEFF before the first
+// character, so that the target never starts with a mark.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,7 @@ struct Utf16State {
     bool bigEndian;
     bool atLineStart = true; // no character of the current line yet
     bool afterCr = false;    // the code unit before was a CR
+    bool started = false;    // a character has been written
     int carried = -1;        // the first byte of a code unit cut by a block's end
     char16_t high = 0;       // a high surrogate waiting for its partner
     std::int64_t at = 0;     // the offset of the next byte in the source

@@ -37,6 +37,7 @@ inline std::vector<TextCase> Texts()
         {"BomAlone", U""},
         {"NoFinalBreak", U"Ende"},
         {"SecondMarkIsACharacter", U"a\uFEFFb"},
+        {"MarksBeforeTheFirstCharacterLeftOut", U"\uFEFF\r\n\uFEFFa\uFEFF\r\r\uFEFF\n"},
         {"NulIsACharacter", std::u32string(U"a\0b\r\n", 5)},
         {"CrLfOfCodeUnitsWithBytesOfCrLf", U"\u0D0A\u0A0D\r\n\u000D\u0A00"},
         {"AsciiRunsWithUmlautsAndBreaks", runs},
