@@ -128,16 +128,17 @@ TEST(CountBreaksAt, PiecesInAnyOrderGiveTheWholeAndEveryEditShows)
     }
 
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        for (const std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+        for (const unsigned flip : {0x01u, 0x80u, 0xFFu}) {
             auto edited = bytes;
-            edited[i] ^= flip;
+            edited[i] = static_cast<std::uint8_t>(edited[i] ^ flip);
             EXPECT_NE(modToUTF8::CountBreaksAt(0, edited).hash, whole.hash) << "byte " << i;
         }
     for (std::size_t i = 0; i + 8 <= bytes.size(); i += 4) {
         auto swapped = bytes;
         std::swap_ranges(swapped.begin() + i, swapped.begin() + i + 4, swapped.begin() + i + 4);
-        if (swapped != bytes)
+        if (swapped != bytes) {
             EXPECT_NE(modToUTF8::CountBreaksAt(0, swapped).hash, whole.hash) << "word " << i;
+        }
     }
 }
 
