@@ -8,7 +8,9 @@ the converter sees one single line. --kind ascii writes the same records
 spelt in ASCII alone; --kind high writes the bytes 0x80-0xFF over and over,
 without any line end: one single line of nothing but high bytes. --kind
 short writes shorter records of about 80 bytes with exactly five high
-bytes each and an empty line after every 50 records.
+bytes each and an empty line after every 50 records. --kind utf16 writes the
+records of the CRM export as a spreadsheet's "Unicode text" does: UTF-16
+little-endian behind the byte-order mark FF FE, the same size in bytes.
 """
 
 import argparse
@@ -96,7 +98,8 @@ def main() -> int:
     parser.add_argument("output", help="file to write (replaced)")
     parser.add_argument("--size-mib", type=float, default=256, help="size in MiB (default 256)")
     parser.add_argument("--lf-only", action="store_true", help="end lines in LF, never CR")
-    parser.add_argument("--kind", choices=["crm", "ascii", "high", "short"], default="crm")
+    parser.add_argument("--kind", choices=["crm", "ascii", "high", "short", "utf16"],
+                        default="crm")
     parser.add_argument("--seed", type=int, default=1252)
     args = parser.parse_args()
     if args.kind == "high":
@@ -115,8 +118,17 @@ def main() -> int:
     high = bytes(range(0x80, 0x100))
     budget = int(args.size_mib * 1024 * 1024)
     written = lines = empty = high_bytes = 0
+    utf16 = args.kind == "utf16"
+    if utf16:
+        # The records as text, each character two bytes.
+        pool = [line.decode("cp1252").encode("utf-16-le") for line in pool]
+        end = end.decode("ascii").encode("utf-16-le")
+        high = None
 
     with open(args.output, "wb") as out:
+        if utf16:
+            out.write(b"\xff\xfe")
+            written = 2
         while written < budget:
             block = rng.choices(pool, k=BLOCK_LINES)
             chunk = end.join(block) + end
@@ -130,14 +142,15 @@ def main() -> int:
             written += len(chunk)
             lines += n
             empty += block[:n].count(b"")
-            high_bytes += len(chunk) - len(chunk.translate(None, high))
+            if high is not None:
+                high_bytes += len(chunk) - len(chunk.translate(None, high))
             if last:
                 break
 
     print(f"{args.output}: {written / 2**20:.1f} MiB, {lines} lines "
           f"({100 * empty / max(lines, 1):.1f} % empty), "
-          f"{100 * high_bytes / max(written, 1):.1f} % bytes >= 0x80, "
-          f"{'LF' if args.lf_only else 'CR LF'} line ends", file=sys.stderr)
+          + ("UTF-16LE, " if utf16 else f"{100 * high_bytes / max(written, 1):.1f} % bytes >= 0x80, ")
+          + f"{'LF' if args.lf_only else 'CR LF'} line ends", file=sys.stderr)
     return 0
 
 

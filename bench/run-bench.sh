@@ -3,8 +3,9 @@
 # by a sync of its output (the fair peers of a converter that brings its
 # target to the disk), side by side in one run, on four files of SIZE_MIB: a
 # CRM export, the same records in pure ASCII, one single line of nothing but
-# the bytes 0x80-0xFF, and an export of short records (about 80 bytes, five
-# high bytes each); and on the CRM export at a quarter and four times that
+# the bytes 0x80-0xFF, an export of short records (about 80 bytes, five
+# high bytes each), and the records of the CRM export as UTF-16 (a
+# spreadsheet's "Unicode text"), iconv then decoding UTF-16; and on the CRM export at a quarter and four times that
 # size, to show that the cost grows linearly. Checks the converter's output
 # against iconv's, measures its peak memory and its context switches, then
 # runs the micro-benchmarks (the encoders on samples of the three files)
@@ -98,6 +99,7 @@ round() {
     local key=$1 src=$2 record=$3
     local iconv=(iconv -f WINDOWS-1252 -t UTF-8)
     [[ $key == high ]] && iconv+=(-c)
+    [[ $key == utf16 ]] && iconv=(iconv -f UTF-16 -t UTF-8)
     rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/ics.out" "$work/cp.out" \
         "$work/cps.out"
     if [[ $record == yes ]]; then
@@ -136,7 +138,7 @@ sys.stdout.buffer.write(d.decode("latin-1").translate({i: t[i] for i in range(25
 quarter=$(((size_mib + 3) / 4))
 large=$((size_mib * 4))
 files=("crm:crm:$size_mib" "ascii:ascii:$size_mib" "high:high:$size_mib" "short:short:$size_mib"
-       "crm-$quarter:crm:$quarter" "crm-$large:crm:$large")
+       "utf16:utf16:$size_mib" "crm-$quarter:crm:$quarter" "crm-$large:crm:$large")
 declare -A check label
 samples=""
 for entry in "${files[@]}"; do
@@ -147,6 +149,7 @@ for entry in "${files[@]}"; do
         ascii) label[$key]="nur ASCII" ;;
         high) label[$key]="0x80-0xFF" ;;
         short) label[$key]="kurze Sätze" ;;
+        utf16) label[$key]="UTF-16" ;;
     esac
     echo "== ${label[$key]}, $mib MiB: 1 Aufwärmrunde, $rounds Messrunden (Umwandler, iconv, iconv+sync, cp, cp+sync abwechselnd)"
     python3 "$here/make-crm-csv.py" --kind "$kind" --size-mib "$mib" "$src"
@@ -167,7 +170,7 @@ for entry in "${files[@]}"; do
     done
     rm -f -- "${src%.csv}-utf8.csv" "$work/iconv.out" "$work/ics.out" "$work/cp.out" \
         "$work/cps.out"
-    if [[ $key == "$kind" ]]; then
+    if [[ $key == "$kind" && $kind != utf16 ]]; then
         head -c $((8 << 20)) "$src" >"$work/sample-$kind.csv"
         samples+="${samples:+,}$kind=$work/sample-$kind.csv"
     fi
@@ -224,7 +227,7 @@ for entry in "${files[@]}"; do
     rss=$(maximum "$work/rss_conv_$key")
     worst=$(awk -v a="$worst" -v b="$rss" 'BEGIN { print (b > a) ? b : a }')
     enc="-"
-    [[ $key == "$kind" ]] && enc="$(rate_of "$kind") $(encoder_of "$kind")"
+    [[ $key == "$kind" && $kind != utf16 ]] && enc="$(rate_of "$kind") $(encoder_of "$kind")"
     printf '%-11s %5d %16s %21s %13s %18s %8.1f %9.3f %9d %14s %s\n' "${label[$key]}" "$mib" \
         "$(ratio "$tc" "$(median "$work/times_iconv_$key")")" \
         "$(ratio "$tc" "$(median "$work/times_ics_$key")")" \
@@ -252,7 +255,7 @@ echo
 rate=$(rate_of crm)
 vr=$(awk -v r="$worst" 'BEGIN { printf "%.1f", r / 1024 }')
 echo "Ziele ($size_mib MiB; Spitze RSS über alle Dateien):"
-for key in crm short; do
+for key in crm short utf16; do
     tc=$(median "$work/times_conv_$key")
     vi=$(ratio "$tc" "$(median "$work/times_iconv_$key")")
     vp=$(ratio "$tc" "$(median "$work/times_cp_$key")")

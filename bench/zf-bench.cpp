@@ -6,9 +6,11 @@
 // hands whole runs of CR LF lines to the encoder at once. Then each ANSI
 // encoder over samples cut line by line, the converter's worst case; the
 // check for a source that is UTF-8 already, on the files it reads to their
-// end, beside the whole converter on a file of the same size.
+// end, beside the whole converter on a file of the same size; and the count
+// and hash that both passes take of every byte.
 
 #include "conversion/fileconverter.h"
+#include "conversion/linecounter.h"
 #include "conversion/lineencoder.h"
 #include "conversion/sizes.h"
 #include "conversion/utf8check.h"
@@ -246,8 +248,27 @@ void Convert(benchmark::State& state)
     fs::remove(modToUTF8::strTargetFile, ec);
 }
 
+// What both passes do to every byte they read besides the conversion: the
+// count of CRs, LFs and NULs and the hash, on the ANSI file's bytes in
+// memory, a block of the converter's size at a time.
+void CountAndHash(benchmark::State& state)
+{
+    const std::string bytes = ToAnsi(Piece(8 << 20));
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (auto _ : state) {
+        modToUTF8::LineBreaks sum;
+        for (std::size_t at = 0; at < bytes.size(); at += modToUTF8::kLineBlock)
+            sum += modToUTF8::CountBreaksAt(
+                static_cast<std::int64_t>(at),
+                {p + at, std::min(modToUTF8::kLineBlock, bytes.size() - at)});
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
 } // namespace
 
+BENCHMARK(CountAndHash)->Name("CountBreaksAt/ansi")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EncodeAnsi, line, std::u16string(kLine));
 BENCHMARK_CAPTURE(EncodeU16, line, std::u16string(kLine));
 BENCHMARK_CAPTURE(EncodeAnsi, piece4096, Piece(4096));

@@ -87,8 +87,12 @@ void PrintUsage()
               "lässt leere Zeilen weg, beendet jede Zeile mit CR LF und schreibt das\n"
               "Ergebnis neben die Quelle (kunden.csv ergibt kunden-utf8.csv) oder in ZIEL,\n"
               "und gibt den Namen der geschriebenen Datei aus. Die Quelldatei wird nur\n"
-              "gelesen. Eine Datei, die bereits UTF-8 zu sein scheint oder deren Zeilen nur\n"
-              "mit LF (Unix-Format) enden, wird übersprungen.\n"
+              "gelesen. Eine Datei, die mit der Kennung für UTF-16 (BOM FF FE oder FE FF)\n"
+              "beginnt, etwa \"Unicode-Text\" aus einer Tabellenkalkulation, wird als UTF-16\n"
+              "gelesen; ist sie kein gültiges UTF-16, wird nichts geschrieben. Eine Datei,\n"
+              "die bereits UTF-8 zu sein scheint, deren Zeilen nur mit LF (Unix-Format)\n"
+              "enden oder die Nullzeichen enthält (wahrscheinlich keine Textdatei), wird\n"
+              "übersprungen.\n"
               "Eine Zieldatei, die dieser Aufruf schon geschrieben hat, wird nicht noch\n"
               "einmal überschrieben. Mit - als einziger DATEI wird die Standardeingabe\n"
               "umgewandelt und auf die Standardausgabe geschrieben; dabei wird nichts\n"
@@ -96,8 +100,8 @@ void PrintUsage()
               "\n"
               "  -o, --output ZIEL  das Ergebnis der einen DATEI in ZIEL schreiben\n"
               "  -q, --quiet        die Namen der geschriebenen Dateien nicht ausgeben\n"
-              "      --force        auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen\n"
-              "                     oder nur LF als Zeilenumbruch haben\n"
+              "      --force        auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen,\n"
+              "                     nur LF als Zeilenumbruch haben oder Nullzeichen enthalten\n"
               "  -h, --help         diese Hilfe anzeigen\n"
               "  -V, --version      die Version anzeigen\n"
               "      --             alles Weitere sind Dateien, auch was mit - beginnt\n"
@@ -233,7 +237,8 @@ fs::path Beside(const fs::path& given, const fs::path::string_type& name)
 
 // Converts one file; prints the target (unless quiet) or a German message
 // that names the file as the user gave it. Unless `force`, a file that
-// seems to be UTF-8 already, or whose lines end in LF alone, is skipped.
+// seems to be UTF-8 already, whose lines end in LF alone or that holds NUL
+// bytes is skipped.
 Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written) noexcept
 {
     fs::path shown; // the target as the user would write it

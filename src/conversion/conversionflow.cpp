@@ -2,6 +2,7 @@
 
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
+#include "conversion/utf16lines.h"
 #include "conversion/utf8check.h"
 
 namespace modToUTF8 {
@@ -16,10 +17,16 @@ Outcome RunConversion(const std::filesystem::path& source, const std::string& sh
             !report.ConvertAnyway(AlreadyUTF8Text(shown), false))
             return Outcome::Skipped;
 
-        // A file whose lines end in LF alone would become one line: the
-        // count tells, before anything is written.
+        // A file whose lines end in LF alone would become one line, and a
+        // file with NUL bytes is hardly text: the count tells, before
+        // anything is written. A UTF-16 byte-order mark says what the file
+        // is; nothing is asked then.
         const auto proceed = [&](const LineBreaks& breaks) {
-            return !guarded || !HasUnixLineEndsOnly(breaks) ||
+            if (!guarded || FormOf(breaks.first[0], breaks.first[1]) != TextForm::Ansi)
+                return true;
+            if (breaks.nuls > 0)
+                return report.ConvertAnyway(NotTextText(shown), true);
+            return !HasUnixLineEndsOnly(breaks) ||
                    report.ConvertAnyway(UnixLineEndsText(shown), true);
         };
         report.Working();

@@ -4,6 +4,7 @@
 #include "conversion/linecounter.h"
 #include "conversion/messages.h"
 #include "conversion/sizes.h"
+#include "conversion/utf16lines.h"
 #include "platform/files/files.h"
 
 #include <string>
@@ -114,32 +115,57 @@ bool ConvertToUTF8(const std::filesystem::path& source,
 
     // The source goes through in blocks, each encoded in one call: every
     // line as the line encoder gives it, with CR LF, empty lines left out.
+    // A source that starts with a UTF-16 byte-order mark is UTF-16. What
+    // this pass reads is counted and hashed as the count did.
+    const TextForm form = FormOf(breaks.first[0], breaks.first[1]);
     LineState lines;
+    Utf16State units(form);
+    LineBreaks seen;
     bool firstPass = false;
     for (;;) {
         const auto block = platform::ReadBytesView(open.source, kLineBlock);
         if (block.empty())
             break;
-        const auto room = platform::WriteRoom(open.target, LinesRoom(block.size()));
-        std::uint8_t* const end = EncodeLines(lines, block.data(), block.size(), room.data());
-        platform::WriteBytes(open.target, {room.data(), end});
+        seen += CountBreaksAt(seen.bytes, block);
+        std::uint8_t* end = nullptr;
+        if (form == TextForm::Ansi) {
+            const auto room = platform::WriteRoom(open.target, LinesRoom(block.size()));
+            end = EncodeLines(lines, block.data(), block.size(), room.data());
+            platform::WriteBytes(open.target, {room.data(), end});
+        } else {
+            const auto room = platform::WriteRoom(open.target, Utf16LinesRoom(block.size()));
+            end = EncodeUtf16Lines(units, block.data(), block.size(), room.data());
+            platform::WriteBytes(open.target, {room.data(), end});
+            if (units.fault != Utf16Fault::None)
+                break;
+        }
         if (!firstPass) {
             firstPass = true;
             Reached(Stage::FirstPass);
         }
     }
-    // count + 1 lines at most: every line but the last ends in a CR.
-    const std::int64_t linesSeen = LinesSeen(lines);
     {
         std::uint8_t tail[2];
-        platform::WriteBytes(open.target, {tail, FinishLines(lines, tail)});
+        platform::WriteBytes(open.target,
+                             {tail, form == TextForm::Ansi ? FinishLines(lines, tail)
+                                                           : FinishUtf16Lines(units, tail)});
     }
+    // count + 1 lines at most: every line but the last ends in a CR.
+    const std::int64_t linesSeen = form == TextForm::Ansi ? LinesSeen(lines) : LinesSeen(units);
     if (!firstPass)
         Reached(Stage::FirstPass);
-    // Lines beyond the count, or another file or length than counted: the
-    // source changed meanwhile, and the new target goes unnamed.
-    if (linesSeen > count + 1 || platform::StampOf(open.source) != before)
+    // Lines beyond the count, other bytes than counted, or another file or
+    // length: the source changed meanwhile, and the new target goes
+    // unnamed. A fault found in part of a source is told only where the
+    // rest was not read.
+    const bool whole = units.fault == Utf16Fault::None || units.fault == Utf16Fault::OddLength;
+    if (whole &&
+        (linesSeen > count + 1 || seen != breaks || platform::StampOf(open.source) != before))
         throw platform::Error(platform::errPathFileAccess, std::string(kSourceChanged));
+    if (units.fault != Utf16Fault::None)
+        throw platform::Error(platform::errBadFileFormat,
+                              BadUtf16Text(units.fault == Utf16Fault::OddLength, units.faultAt) +
+                                  std::string(kNothingWritten));
 
     platform::Close(open.source);
     open.source = 0;

@@ -13,7 +13,11 @@ extern std::filesystem::path strTargetFile;
 
 // Converts the ANSI text file `source` into strTargetFile: every non-empty
 // line (a line ends at CR or CR LF; a lone LF is a character) as UTF-8
-// without byte-order mark, each followed by CR LF. The new target is
+// without byte-order mark, each followed by CR LF. A source that starts with
+// a UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian) is read
+// as UTF-16 by the same rules in code units, the mark left out; a surrogate
+// without its partner or a last byte that is no whole code unit refuses it
+// with errBadFileFormat (321), the byte's offset in the message. The new target is
 // written as a file of its own and takes the target's name only when
 // complete, so it replaces any file of that name as a whole, hidden ones
 // included; until then an old target stays as it was. It is never open to
@@ -28,9 +32,10 @@ extern std::filesystem::path strTargetFile;
 // not a regular file (75). A source that changes between the count and the
 // end of the conversion (another file under its name, another length or
 // write time, more lines than counted) is refused with kSourceChanged (75)
-// before the target is given its name.
-// `proceed`, where given, is asked with the CRs and LFs that the count
-// found, before anything is written; when it says false, nothing is
+// before the target is given its name; the bytes of both passes are
+// counted and hashed alike, so that a change of the same length shows too.
+// `proceed`, where given, is asked with what the count found (the CRs,
+// LFs and NULs, the first two bytes), before anything is written; when it says false, nothing is
 // written and the result is false. It may take its time (a question to the
 // user): a source that changes meanwhile is refused as above. Returns true
 // when the target is complete. Also refused before anything is written: a

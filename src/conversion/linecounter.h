@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
 namespace modToUTF8 {
 
@@ -22,13 +23,30 @@ enum CountMethod : int {
 // opened, measured or read; its own file is closed then, no other.
 std::int64_t CountLines(std::filesystem::path path, int method);
 
-// The CR and the LF characters of a file.
+// What the count finds in a file's bytes: its CR, LF and NUL bytes, its
+// length, its first two bytes (for a byte-order mark) and a hash of every
+// byte at its place. The conversion finds the same in what it reads, so
+// that a source changed in between shows, even where its length and times
+// stayed the same.
 struct LineBreaks {
     std::int64_t crs = 0;
     std::int64_t lfs = 0;
+    std::int64_t nuls = 0;
+    std::int64_t bytes = 0;
+    std::uint64_t hash = 0;
+    std::uint8_t first[2] = {0, 0}; // zeros beyond the end of the file
+
+    LineBreaks& operator+=(const LineBreaks& more) noexcept;
+    friend bool operator==(const LineBreaks&, const LineBreaks&) = default;
 };
 
-// Counts both in the one pass of the chunked scan, which gives `crs` as
+// The counts and the hash of the bytes `bytes`, which lie at offset `at` of
+// a file: pieces of a file, taken in any order and cut anywhere, added up
+// give what the whole file gives. The hash sums each four-byte word times a
+// factor of its place; an edit of a single word always changes it.
+LineBreaks CountBreaksAt(std::int64_t at, std::span<const std::uint8_t> bytes) noexcept;
+
+// Counts all of it in the one pass of the chunked scan, which gives `crs` as
 // CountLines(path, CountChunked) does. Closes and throws as CountLines.
 LineBreaks CountLineBreaks(const std::filesystem::path& path);
 

@@ -48,4 +48,23 @@ std::string TargetNotAFileText(std::string_view target, std::string_view what)
     return text;
 }
 
+std::string NotTextText(std::string_view name)
+{
+    std::string text = "Die Datei ";
+    text += name;
+    text += " enthält Nullzeichen und ist wahrscheinlich keine Textdatei.";
+    return text;
+}
+
+std::string BadUtf16Text(bool oddLength, std::int64_t offset)
+{
+    std::string text = "Die Datei beginnt mit der Kennung für UTF-16 (Byte-Order-Mark), ";
+    text += oddLength ? "endet aber an der Byte-Position " : "enthält aber an der Byte-Position ";
+    text += std::to_string(offset);
+    text += oddLength ? " (ab 0 gezählt) mitten in einem Zeichen: Die Anzahl ihrer Bytes ist "
+                        "ungerade."
+                      : " (ab 0 gezählt) ein Ersatzzeichen (Surrogat) ohne sein Gegenstück.";
+    return text;
+}
+
 } // namespace modToUTF8

@@ -3,6 +3,7 @@
 // The German messages of a conversion that the window and the command-line
 // converter both show, kept in one place so that they read alike. UTF-8.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,19 @@ std::string AlreadyUTF8Text(std::string_view name);
 // Zeilen zu einer einzigen Zeile zusammengefasst."
 std::string UnixLineEndsText(std::string_view name);
 
+// For a source that holds NUL bytes and no UTF-16 byte-order mark: "Die
+// Datei NAME enthält Nullzeichen und ist wahrscheinlich keine Textdatei."
+std::string NotTextText(std::string_view name);
+
+// For a UTF-16 source that cannot be converted: a surrogate without its
+// partner at byte `offset` (counted from 0), or a last byte at `offset`
+// that is no whole code unit (`oddLength`).
+std::string BadUtf16Text(bool oddLength, std::int64_t offset);
+
+// Behind BadUtf16Text where a file was refused.
+inline constexpr std::string_view kNothingWritten =
+    " Es wurde nichts geschrieben; eine vorhandene Zieldatei bleibt, wie sie war.";
+
 // For a source that changed between the two passes over it.
 inline constexpr std::string_view kSourceChanged =
     "Die Quelldatei wurde während der Umwandlung verändert; es wurde nichts geschrieben. "
@@ -45,8 +59,8 @@ inline constexpr std::string_view kMayNotBeOnDisk =
     "Die Änderung ist möglicherweise noch nicht auf dem Datenträger gespeichert: Bitte "
     "entfernen Sie den Datenträger erst, wenn das System ihn freigegeben hat.";
 
-// The window asks this behind AlreadyUTF8Text and UnixLineEndsText, after
-// one blank.
+// The window asks this behind AlreadyUTF8Text, UnixLineEndsText and
+// NotTextText, after one blank.
 inline constexpr std::string_view kConvertAnyway = "Trotzdem umwandeln?";
 
 } // namespace modToUTF8

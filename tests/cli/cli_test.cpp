@@ -2,8 +2,11 @@
 // folder.
 
 #include "clirun.h"
+#include "conversion/messages.h"
 #include "hostileinput.h"
+#include "model.h"
 #include "testfiles.h"
+#include "utf16texts.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,74 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"ForceAfterDashDash", "-- --force", 1, "", "--force: Nur Dateien"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- UTF-16 sources ------------------------------------------------------
+
+// A spreadsheet's "Unicode text": converted as a file and as a filter to the
+// text's conversion, no guard in the way (its NULs and LFs included).
+class Utf16Text : public Cli,
+                  public testing::WithParamInterface<std::tuple<utf16texts::TextCase, bool>> {};
+
+TEST_P(Utf16Text, ConvertsAsAFileAndAsAFilter)
+{
+    const auto& [c, bigEndian] = GetParam();
+    const std::string source = fuzz::Utf16Source(c.text, bigEndian);
+    const std::string target = fuzz::TextModel(c.text);
+    WriteFile(dir / "excel.txt", source);
+    WriteFile(dir / "excel-utf8.txt", "alt");
+    const Outcome r = Convert("excel.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, Printed("excel-utf8.txt"));
+    EXPECT_EQ(ToHex(ReadFile(dir / "excel-utf8.txt")), ToHex(target));
+    EXPECT_EQ(ReadFile(dir / "excel.txt"), source);
+
+    const Outcome filter = Convert("-", source);
+    EXPECT_EQ(filter.status, 0) << filter.err;
+    EXPECT_EQ(ToHex(filter.out), ToHex(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Utf16Text,
+                         testing::Combine(testing::ValuesIn(utf16texts::Texts()), testing::Bool()),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) ? "_BigEndian" : "_LittleEndian");
+                         });
+
+// A fault refuses the file with the byte's offset, writes nothing and keeps
+// the old target; --force changes nothing about it. The filter stops there.
+class Utf16Fault : public Cli,
+                   public testing::WithParamInterface<std::tuple<utf16texts::FaultCase, bool>> {};
+
+TEST_P(Utf16Fault, RefusesTheFileAndKeepsTheOldTarget)
+{
+    const auto& [c, bigEndian] = GetParam();
+    const std::string source = bigEndian ? utf16texts::Swapped(c.bytes) : c.bytes;
+    const std::string why = modToUTF8::BadUtf16Text(c.oddLength, c.offset);
+    WriteFile(dir / "kunden.txt", source);
+    WriteFile(dir / "kunden-utf8.txt", "alt");
+    for (const char* args : {"kunden.txt", "--force kunden.txt"}) {
+        const Outcome r = Convert(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_NE(r.err.find("Die Datei kunden.txt konnte nicht umgewandelt werden. Fehler 321: " +
+                             why + std::string(modToUTF8::kNothingWritten)),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile(dir / "kunden-utf8.txt"), "alt");
+        EXPECT_EQ(Listing(dir.path()), ListingOf({"kunden-utf8.txt", "kunden.txt"}));
+    }
+    const Outcome filter = Convert("-", source);
+    EXPECT_EQ(filter.status, 1);
+    EXPECT_NE(filter.err.find("Fehler 321: " + why), std::string::npos) << filter.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Utf16Fault,
+                         testing::Combine(testing::ValuesIn(utf16texts::Faults()), testing::Bool()),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) ? "_BigEndian" : "_LittleEndian");
+                         });
+
 // --- Hostile and unusual input ------------------------------------------
 
 class HostileContent : public Cli, public testing::WithParamInterface<hostileinput::ContentCase> {};
@@ -205,16 +276,20 @@ TEST_P(HostileContent, ConvertsByteForByte)
 {
     const std::string& source = GetParam().source;
     WriteFile(dir / "quelle.csv", source);
-    // A source whose lines end in LF alone is skipped; --force converts it.
+    // A source with NUL bytes, or one whose lines end in LF alone, is
+    // skipped; --force converts it.
+    const bool nul = source.find('\0') != std::string::npos;
     const bool lfOnly = source.find('\r') == std::string::npos &&
                         std::count(source.begin(), source.end(), '\n') >= 2;
-    if (lfOnly) {
+    if (nul || lfOnly) {
         const Outcome skipped = Convert("quelle.csv");
         EXPECT_EQ(skipped.status, 3);
-        EXPECT_NE(skipped.err.find("nur im Unix-Format (LF)"), std::string::npos) << skipped.err;
+        EXPECT_NE(skipped.err.find(nul ? "enthält Nullzeichen" : "nur im Unix-Format (LF)"),
+                  std::string::npos)
+            << skipped.err;
         EXPECT_EQ(Listing(dir.path()), "quelle.csv\n");
     }
-    const Outcome r = Convert(lfOnly ? "--force quelle.csv" : "quelle.csv");
+    const Outcome r = Convert(nul || lfOnly ? "--force quelle.csv" : "quelle.csv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, Printed("quelle-utf8.csv"));

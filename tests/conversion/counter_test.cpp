@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <span>
 #include <vector>
 
 using modToUTF8::CountLines;
@@ -21,7 +24,8 @@ struct CountCase {
     const char* name;
     std::string bytes;
     std::int64_t automatic, split, chunked;
-    std::int64_t lfs; // what the chunked scan finds besides the CRs
+    std::int64_t lfs;      // what the chunked scan finds besides the CRs
+    std::int64_t nuls = 0; // and the NUL bytes
 };
 
 class CountsLines : public testing::TestWithParam<CountCase> {
@@ -41,6 +45,8 @@ TEST_P(CountsLines, ByEachMethod)
     const modToUTF8::LineBreaks breaks = modToUTF8::CountLineBreaks(p);
     EXPECT_EQ(breaks.crs, GetParam().chunked);
     EXPECT_EQ(breaks.lfs, GetParam().lfs);
+    EXPECT_EQ(breaks.nuls, GetParam().nuls);
+    EXPECT_EQ(breaks.bytes, static_cast<std::int64_t>(GetParam().bytes.size()));
     EXPECT_EQ(platform::OpenHandleCount(), 0);
 }
 
@@ -83,11 +89,58 @@ INSTANTIATE_TEST_SUITE_P(
                   WithCrAt(kCountChunk + 1, {kCountChunk - 1}).replace(kCountChunk, 1, "\n"), 1, 1,
                   1, 1},
         CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1, 1},
+        CountCase{"NulBytes", FromHex("00 61 00 0D 00"), 0, 0, 1, 0, 3}, // NUL a NUL CR NUL
+        CountCase{"LargeWithNulsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam(), 'x', '\0'),
+                  0, 0, 0, 0, 42},
         CountCase{"LargeWithCrsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam()), 42, 0, 42,
                   0},
         CountCase{"LargeWithLfsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam(), 'x', '\n'), 0,
                   0, 0, 42}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the count and the conversion find must agree for any same bytes,
+// however they are cut into pieces and in whatever order the pieces come;
+// and any edit of one byte, or two words swapped, must change the hash.
+TEST(CountBreaksAt, PiecesInAnyOrderGiveTheWholeAndEveryEditShows)
+{
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> bytes(3001);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random() % 4 == 0 ? "\r\n\0"[random() % 3] : random());
+    const modToUTF8::LineBreaks whole = modToUTF8::CountBreaksAt(0, bytes);
+    EXPECT_EQ(whole.first[0], bytes[0]);
+    EXPECT_EQ(whole.first[1], bytes[1]);
+
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::size_t> cuts{0, bytes.size()};
+        for (int k = 0; k < round % 9; ++k)
+            cuts.push_back(random() % bytes.size());
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<std::pair<std::size_t, std::size_t>> pieces;
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+            pieces.emplace_back(cuts[k], cuts[k + 1] - cuts[k]);
+        std::shuffle(pieces.begin(), pieces.end(), random);
+        modToUTF8::LineBreaks sum;
+        for (const auto& [at, n] : pieces)
+            sum += modToUTF8::CountBreaksAt(static_cast<std::int64_t>(at),
+                                            std::span(bytes).subspan(at, n));
+        EXPECT_EQ(sum, whole) << "round " << round;
+    }
+
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        for (const unsigned flip : {0x01u, 0x80u, 0xFFu}) {
+            auto edited = bytes;
+            edited[i] = static_cast<std::uint8_t>(edited[i] ^ flip);
+            EXPECT_NE(modToUTF8::CountBreaksAt(0, edited).hash, whole.hash) << "byte " << i;
+        }
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 4) {
+        auto swapped = bytes;
+        std::swap_ranges(swapped.begin() + i, swapped.begin() + i + 4, swapped.begin() + i + 4);
+        if (swapped != bytes) {
+            EXPECT_NE(modToUTF8::CountBreaksAt(0, swapped).hash, whole.hash) << "word " << i;
+        }
+    }
+}
 
 // Method 0 splits files below 1,048,576 bytes and scans larger ones; a file
 // of CRs alone tells the two apart (no pairs, but every byte a CR).

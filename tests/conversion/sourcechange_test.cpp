@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #ifndef _WIN32
 #include <csignal>
@@ -38,6 +39,7 @@ using testfiles::PrintTo;
 // M<u-umlaut>ller;K<o-umlaut>ln, CR LF, many times: more than one read buffer, so
 // that the conversion pass is still reading when the change comes.
 const std::string kRecord = "M\xFCller;K\xF6ln\r\n";
+constexpr int kRecords = 60000;
 const std::string kOldTarget = "alter Inhalt\r\n";
 
 std::string Records(int n)
@@ -71,6 +73,20 @@ void Rewrite(const fs::path& source)
     fs::last_write_time(source, written + std::chrono::seconds(1));
 }
 
+// One byte near the end changed in place, the write time put back: length
+// and times stay as they were, only the bytes tell. Near the end, so that
+// the conversion pass has not yet read it at its first stage.
+void EditInPlace(const fs::path& source)
+{
+    const auto written = fs::last_write_time(source);
+    {
+        std::fstream f(source, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(-5, std::ios::end);
+        f.put('X');
+    }
+    fs::last_write_time(source, written);
+}
+
 void Truncate(const fs::path& source)
 {
     fs::resize_file(source, kRecord.size());
@@ -89,6 +105,8 @@ const ChangeCase kChanges[] = {
     {"AppendedWhileConverting", Stage::FirstPass, Append, true},
     {"RewrittenAfterTheCount", Stage::Counted, Rewrite, true},
     {"RewrittenWhileConverting", Stage::FirstPass, Rewrite, true},
+    {"EditedInPlaceAfterTheCount", Stage::Counted, EditInPlace, true},
+    {"EditedInPlaceWhileConverting", Stage::FirstPass, EditInPlace, true},
     {"TruncatedAfterTheCount", Stage::Counted, Truncate, true},
     {"ReplacedAfterTheCount", Stage::Counted, Replace, true},
 #ifndef _WIN32
@@ -115,7 +133,9 @@ TEST_P(SourceChange, IsRefusedAndKeepsTheOldTarget)
     const ChangeCase& c = std::get<0>(GetParam());
     const fs::path source = dir / "kunden.csv";
     strTargetFile = dir / "kunden-utf8.csv";
-    const std::string original = Records(40000); // about 600 KiB
+    // About 760 KiB: more than the file services' buffer, so that the
+    // conversion pass has bytes left to read at its first stage.
+    const std::string original = Records(kRecords);
     WriteFile(source, original);
     WriteFile(strTargetFile, kOldTarget);
     modToUTF8::SetStageHook([&](Stage stage) {
@@ -126,7 +146,7 @@ TEST_P(SourceChange, IsRefusedAndKeepsTheOldTarget)
     if (!c.refused) {
         ConvertToUTF8(source);
         std::string expected;
-        for (int i = 0; i < 40000; ++i)
+        for (int i = 0; i < kRecords; ++i)
             expected += "M\xC3\xBCller;K\xC3\xB6ln\r\n";
         EXPECT_EQ(ReadFile(strTargetFile), expected);
         return;

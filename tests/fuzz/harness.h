@@ -5,6 +5,7 @@
 // target's rules.
 
 #include "conversion/fileconverter.h"
+#include "conversion/messages.h"
 #include "conversion/utf8check.h"
 #include "platform/files/error.h"
 #include "platform/files/files.h"
@@ -111,6 +112,35 @@ inline fs::path CheckConversion(std::string_view source)
     const fs::path path = folder / "quelle.csv";
     WriteAll(path, source);
     modToUTF8::strTargetFile = folder / "quelle-utf8.csv";
+    // A UTF-16 source that cannot be decoded is refused, and the target of
+    // the run before stays as it was.
+    const bool le = source.starts_with("\xFF\xFE"), be = source.starts_with("\xFE\xFF");
+    const Utf16Decoded utf16 = le || be ? DecodeUtf16Model(source, be) : Utf16Decoded{};
+    if (utf16.fault) {
+        std::error_code ec;
+        const bool had = fs::exists(modToUTF8::strTargetFile, ec);
+        const std::string old = had ? ReadAll(modToUTF8::strTargetFile) : std::string();
+        try {
+            modToUTF8::ConvertToUTF8(path);
+            Fault("a source of faulty UTF-16 was converted");
+        } catch (const platform::Error& e) {
+            if (e.Number() != platform::errBadFileFormat ||
+                e.what() != modToUTF8::BadUtf16Text(utf16.oddLength, utf16.faultAt) +
+                                std::string(modToUTF8::kNothingWritten)) {
+                std::fprintf(stderr, "%s: Fehler %d: %s\n", program_invocation_short_name,
+                             e.Number(), e.what());
+                Fault("faulty UTF-16 refused with the wrong message");
+            }
+        }
+        if (platform::OpenHandleCount() != 0)
+            Fault("the conversion left files open");
+        if (fs::exists(modToUTF8::strTargetFile, ec) != had ||
+            (had && ReadAll(modToUTF8::strTargetFile) != old))
+            Fault("a refused conversion changed the old target");
+        if (ReadAll(path) != source)
+            Fault("the source changed");
+        return path;
+    }
     try {
         modToUTF8::ConvertToUTF8(path);
     } catch (const platform::Error& e) {
@@ -126,7 +156,8 @@ inline fs::path CheckConversion(std::string_view source)
     const std::string target = ReadAll(modToUTF8::strTargetFile);
     CheckRules(target);
     const std::string model =
-        Model(reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
+        le || be ? TextModel(utf16.text)
+                 : Model(reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
     if (target != model) {
         std::size_t at = 0;
         while (at < target.size() && at < model.size() && target[at] == model[at])

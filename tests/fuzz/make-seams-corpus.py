@@ -122,6 +122,19 @@ SEEDS["utf8-ascii-then-ae-at-1m"] = at_seam("1m", "source", -1, "utf8-ae")
 SEEDS["utf8-lines-over-1m"] = UTF8_LINE + repeat(len(UTF8_BYTES), 40000)
 SEEDS["bom-then-cp1252-over-1m"] = token("bom") + LINE + repeat(len(LINE_BYTES), 28000)
 
+# UTF-16: each source is also converted as UTF-16 (see seams_fuzz.cpp), a
+# byte at offset i at 2 + 2i. A byte two before a seam lands two before
+# twice that seam: a CR there has its LF in the next block, an emoji's
+# surrogate pair (byte 81) is cut in two, a lone surrogate (8D) refuses it.
+for seam in ("16k", "512k"):
+    SEEDS[f"utf16-cr-lf-across-{seam}"] = LINE + at_seam(seam, "source", -2, "crlf") + LINE
+    SEEDS[f"utf16-pair-across-{seam}"] = (
+        LINE + fill(seam, "source", -2, ord("x")) + literal(b"\x81") + LINE)
+SEEDS["utf16-lone-surrogate-at-16k"] = (
+    LINE + fill("16k", "source", -1, ord("x")) + literal(b"\x8d") + LINE)
+# A source that is UTF-16 itself, of odd length over 1 MiB: refused.
+SEEDS["utf16-odd-length-over-1m"] = literal(b"\xff\xfe") + run(ord("a"), 1024 * 1024) + literal(b"\r")
+
 
 def main():
     folder = pathlib.Path(__file__).resolve().parent / "seams-corpus"

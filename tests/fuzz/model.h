@@ -104,6 +104,119 @@ inline std::string Model(const std::uint8_t* data, std::size_t size)
     return model.Finish();
 }
 
+// The conversion of a text given as characters, as a UTF-16 source holds
+// it behind its byte-order mark: the same line rules, each character
+// written as its UTF-8 form (four bytes above U+FFFF); a U+FEFF before
+// anything is written is left out, as a second mark.
+ZF_UNTRACED inline std::string TextModel(std::u32string_view text)
+{
+    std::string target;
+    std::size_t lineStart = 0;
+    bool afterCr = false;
+    for (const char32_t c : text) {
+        if (c == 0xFEFF && target.empty())
+            continue;
+        if (afterCr) {
+            afterCr = false;
+            if (c == U'\n')
+                continue;
+        }
+        if (c == U'\r') {
+            if (target.size() > lineStart)
+                target += "\r\n";
+            lineStart = target.size();
+            afterCr = true;
+        } else if (c < 0x80) {
+            target += static_cast<char>(c);
+        } else if (c < 0x800) {
+            target += static_cast<char>(0xC0 | (c >> 6));
+            target += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            target += static_cast<char>(0xE0 | (c >> 12));
+            target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            target += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            target += static_cast<char>(0xF0 | (c >> 18));
+            target += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            target += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (target.size() > lineStart)
+        target += "\r\n";
+    return target;
+}
+
+// A source that starts with a UTF-16 byte-order mark, decoded behind it; or
+// where it cannot be: the offset of the byte of a surrogate without its
+// partner, or of a last byte that is no whole code unit.
+struct Utf16Decoded {
+    std::u32string text;
+    bool fault = false;
+    bool oddLength = false;
+    std::int64_t faultAt = 0;
+};
+
+ZF_UNTRACED inline Utf16Decoded DecodeUtf16Model(std::string_view source, bool bigEndian)
+{
+    Utf16Decoded d;
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(source[i]);
+        const auto b = static_cast<unsigned char>(source[i + 1]);
+        return bigEndian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+    };
+    const auto fail = [&](std::size_t at, bool odd) {
+        d.fault = true;
+        d.oddLength = odd;
+        d.faultAt = static_cast<std::int64_t>(at);
+        return d;
+    };
+    std::size_t i = 2;
+    for (; i + 1 < source.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 < source.size()) {
+                const char32_t v = unit(i + 2);
+                if (v < 0xDC00 || v > 0xDFFF)
+                    return fail(i, false);
+                d.text += 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+                i += 2;
+                continue;
+            }
+            // No whole code unit behind it: a byte cut off, or nothing.
+            return source.size() - i == 3 ? fail(i + 2, true) : fail(i, false);
+        }
+        if (u >= 0xDC00 && u <= 0xDFFF)
+            return fail(i, false);
+        d.text += u;
+    }
+    if (i < source.size())
+        return fail(i, true);
+    return d;
+}
+
+// The UTF-16 bytes of `text` (characters, no surrogates among them) behind
+// the byte-order mark of the byte order asked for.
+ZF_UNTRACED inline std::string Utf16Source(std::u32string_view text, bool bigEndian)
+{
+    std::string bytes;
+    const auto unit = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        bytes += bigEndian ? hi : lo;
+        bytes += bigEndian ? lo : hi;
+    };
+    unit(0xFEFF);
+    for (const char32_t c : text) {
+        if (c < 0x10000) {
+            unit(c);
+        } else {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes;
+}
+
 // Well-formed UTF-8 (RFC 3629): no overlong form, no surrogate, nothing
 // above U+10FFFF, nothing cut off.
 ZF_UNTRACED inline bool ValidUtf8(std::string_view s)

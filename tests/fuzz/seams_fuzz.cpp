@@ -32,6 +32,12 @@
 //      modulo 3], then kTokens[T modulo 32]
 // The source ends where the program ends, or at 2 MiB.
 //
+// Each source is then also converted as the code units of a UTF-16 source
+// (Widened): little-endian for a source of even length, big-endian for odd.
+// A byte at offset i of the source lands at 2 + 2i and further (an emoji
+// takes two units), so that a break or a character at a seam of the source
+// lands at a seam of the UTF-16 one as well.
+//
 // With ZF_SEAMS_SOURCE=FILE in the environment, each expanded source is
 // also written to FILE: for a replayed input, the source that broke a rule.
 
@@ -261,10 +267,40 @@ std::string Expand(const std::uint8_t* data, std::size_t size)
     return source.Bytes();
 }
 
+// The bytes of `source` as the code units of a UTF-16 source behind its
+// byte-order mark: each byte as the Windows-1252 character it stands for,
+// but 81 (undefined there) as the surrogate pair of an emoji and 8D as a
+// high surrogate without its partner.
+std::string Widened(std::string_view source, bool bigEndian)
+{
+    std::string out;
+    out.reserve(2 * source.size() + 2);
+    const auto unit = [&](char32_t u) {
+        const auto hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    unit(0xFEFF);
+    for (const char c : source) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b == 0x81) {
+            unit(0xD83D);
+            unit(0xDE00);
+        } else if (b == 0x8D) {
+            unit(0xD800);
+        } else {
+            unit(fuzz::DecodeWindows1252(b));
+        }
+    }
+    return out;
+}
+
 struct Breaks {
     std::int64_t crs = 0;
     std::int64_t pairs = 0;
     std::int64_t lfs = 0;
+    std::int64_t nuls = 0;
+    std::int64_t bytes = 0;
 };
 
 ZF_UNTRACED Breaks CountBreaks(std::string_view s)
@@ -276,7 +312,9 @@ ZF_UNTRACED Breaks CountBreaks(std::string_view s)
             b.pairs += i + 1 < s.size() && s[i + 1] == '\n';
         }
         b.lfs += s[i] == '\n';
+        b.nuls += s[i] == '\0';
     }
+    b.bytes = static_cast<std::int64_t>(s.size());
     return b;
 }
 
@@ -296,7 +334,7 @@ void CheckCount(const fuzz::fs::path& path, int method, std::int64_t expected)
     }
 }
 
-// The CRs and LFs counted together, as the converter counts them.
+// The CRs, LFs and NULs counted together, as the converter counts them.
 void CheckBreaks(const fuzz::fs::path& path, const Breaks& expected)
 {
     modToUTF8::LineBreaks breaks;
@@ -306,12 +344,13 @@ void CheckBreaks(const fuzz::fs::path& path, const Breaks& expected)
         std::fprintf(stderr, "seams_fuzz: Fehler %d: %s\n", e.Number(), e.what());
         fuzz::Fault("the count of a readable source failed");
     }
-    if (breaks.crs != expected.crs || breaks.lfs != expected.lfs) {
+    if (breaks.crs != expected.crs || breaks.lfs != expected.lfs || breaks.nuls != expected.nuls ||
+        breaks.bytes != expected.bytes) {
         std::fprintf(stderr,
                      "seams_fuzz: counted %lld CRs and %lld LFs, the source holds %lld and %lld\n",
                      static_cast<long long>(breaks.crs), static_cast<long long>(breaks.lfs),
                      static_cast<long long>(expected.crs), static_cast<long long>(expected.lfs));
-        fuzz::Fault("the count of CRs and LFs is wrong");
+        fuzz::Fault("the count of CRs, LFs or NULs is wrong");
     }
 }
 
@@ -341,6 +380,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckCount(path, modToUTF8::CountAutomatic, source.size() < split ? pairs : crs);
 
     fuzz::CheckUtf8Check(path, source);
+    if (platform::OpenHandleCount() != 0)
+        fuzz::Fault("the count left files open");
+
+    // The same as UTF-16: the bytes that the count finds, and the target.
+    const std::string utf16 = Widened(source, source.size() % 2 == 1);
+    const fuzz::fs::path widened = fuzz::CheckConversion(utf16);
+    CheckBreaks(widened, CountBreaks(utf16));
+    fuzz::CheckUtf8Check(widened, utf16);
     if (platform::OpenHandleCount() != 0)
         fuzz::Fault("the count left files open");
     return 0;

@@ -49,6 +49,8 @@ std::string ErrorText(int number)
         return "Fehler beim Zugriff auf Pfad/Datei";
     case errPathNotFound:
         return "Pfad nicht gefunden";
+    case errBadFileFormat:
+        return "Ungültiges Dateiformat";
     default:
         return "Anwendungs- oder objektdefinierter Fehler";
     }

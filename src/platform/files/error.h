@@ -26,6 +26,7 @@ enum ErrorNumber : int {
     errDiskNotReady = 71,
     errPathFileAccess = 75,
     errPathNotFound = 76,
+    errBadFileFormat = 321,
 };
 
 // A failure of a platform service: an error number and its German message

@@ -128,19 +128,21 @@ std::span<const std::uint8_t> ReadBytesView(Handle h, std::size_t maxBytes);
 // file are read by several threads at once and come in any order, each to
 // a call of `take` that may run beside others: `take` must allow that, and
 // must not throw. Returns how many bytes there were. Throws as ReadBytes.
-// `take` is called as take(context, piece): a plain function, no wrapper
-// around it on the way to each piece.
-using PieceTaker = void (*)(void* context, std::span<const std::uint8_t> piece) noexcept;
+// `take` is called as take(context, at, piece), `at` being the piece's
+// offset from where the reading began: a plain function, no wrapper around
+// it on the way to each piece.
+using PieceTaker = void (*)(void* context, std::int64_t at,
+                            std::span<const std::uint8_t> piece) noexcept;
 std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, PieceTaker take, void* context);
 
-// The same for any callable `take(piece)`.
+// The same for any callable `take(at, piece)`.
 template <class Take> std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, Take&& take)
 {
     using T = std::remove_reference_t<Take>;
     return ReadBytesInAnyOrder(
         h, maxBytes,
-        [](void* context, std::span<const std::uint8_t> piece) noexcept {
-            (*static_cast<T*>(context))(piece);
+        [](void* context, std::int64_t at, std::span<const std::uint8_t> piece) noexcept {
+            (*static_cast<T*>(context))(at, piece);
         },
         const_cast<void*>(static_cast<const void*>(&take)));
 }

@@ -51,7 +51,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
                 got += static_cast<std::size_t>(r);
             }
             if (got > 0)
-                take(context, {into, got});
+                take(context, from, {into, got});
             total += static_cast<std::int64_t>(got);
         }
     };
@@ -111,7 +111,7 @@ std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, PieceTaker tak
             h, static_cast<std::size_t>(std::min<std::int64_t>(maxBytes - done, kBufferSize)));
         if (v.empty())
             return done;
-        take(context, v);
+        take(context, done, v);
         done += static_cast<std::int64_t>(v.size());
     }
 }

@@ -6,10 +6,12 @@
 
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
+#include "model.h"
 #include "platform/windowing/mousepointer.h"
 #include "platform/windowing/msgboxrecorder.h"
 #include "snapshot.h"
 #include "testfiles.h"
+#include "utf16texts.h"
 
 #include <QDir>
 #include <QProcess>
@@ -81,6 +83,10 @@ private slots:
     void asksBeforeConvertingUnixLineEnds_data();
     void asksBeforeConvertingUnixLineEnds();
     void hourglassStaysUntilTheSuccessMessageIsClosed();
+    void convertsUtf16WithoutAQuestion_data();
+    void convertsUtf16WithoutAQuestion();
+    void refusesFaultyUtf16AndKeepsEveryFile_data();
+    void refusesFaultyUtf16AndKeepsEveryFile();
 
 private:
     QString In(const QString& name) const { return folder + QDir::separator() + name; }
@@ -520,6 +526,22 @@ void TstCommand::asksBeforeConvertingUnixLineEnds_data()
         << QByteArray("\"a\nb\";\xC3\xA4\r\nc\r\n");
     QTest::newRow("one LF, no CR")
         << QByteArray("a\n\xFC") << QList<int>{} << QStringList{} << QByteArray("a\n\xC3\xBC\r\n");
+    // A program's first bytes: NULs, no CR.
+    const QByteArray binary("\x7F"
+                            "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\n\n\xFC",
+                            24);
+    const QString notText = QString::fromStdString(modToUTF8::NotTextText("Köln.csv"));
+    QTest::newRow("NUL bytes, Nein")
+        << binary << QList<int>{no} << QStringList{notText} << QByteArray();
+    QTest::newRow("NUL bytes, Enter")
+        << binary << QList<int>{} << QStringList{notText} << QByteArray();
+    QTest::newRow("NUL bytes, Ja")
+        << binary << QList<int>{yes} << QStringList{notText}
+        << QByteArray::fromStdString(fuzz::Model(
+               reinterpret_cast<const std::uint8_t*>(binary.data()), std::size_t(binary.size())));
+    QTest::newRow("high half without NUL")
+        << QByteArray("\x80\x9F\xA0\xFF\r\n\xFC") << QList<int>{} << QStringList{}
+        << QByteArray("\xE2\x82\xAC\xC5\xB8\xC2\xA0\xC3\xBF\r\n\xC3\xBC\r\n");
     QTest::newRow("UTF-8 with LF only, Ja and Nein")
         << QByteArray("M\xC3\xBCller\nK\xC3\xB6ln\n") << QList<int>{yes, no}
         << QStringList{utf8, lfOnly} << QByteArray();
@@ -563,6 +585,67 @@ void TstCommand::asksBeforeConvertingUnixLineEnds()
         QCOMPARE(boxes.Calls().back().text, kSuccess + In("Köln-utf8.csv"));
         QCOMPARE(boxes.Calls().back().mousePointer, int(platform::PointerHourglass));
     }
+}
+
+void TstCommand::convertsUtf16WithoutAQuestion_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("target");
+    for (const auto& c : utf16texts::Texts())
+        for (const bool bigEndian : {false, true})
+            QTest::newRow((c.name + (bigEndian ? " BE" : " LE")).c_str())
+                << QByteArray::fromStdString(fuzz::Utf16Source(c.text, bigEndian))
+                << QByteArray::fromStdString(fuzz::TextModel(c.text));
+}
+
+// A spreadsheet's "Unicode text": the byte-order mark says what it is, so
+// nothing is asked, and the target is the text's conversion.
+void TstCommand::convertsUtf16WithoutAQuestion()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, target);
+    WriteFile(Fs(In("Köln.txt")), source.toStdString());
+    WriteFile(Fs(In("Köln-utf8.txt")), "alt");
+    MsgBoxRecorder boxes;
+
+    ConvertSelectedFile(0, folder, QStringLiteral("Köln.txt"));
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text, kSuccess + In("Köln-utf8.txt"));
+    QCOMPARE(ReadFile(Fs(In("Köln-utf8.txt"))), target.toStdString());
+    QCOMPARE(ReadFile(Fs(In("Köln.txt"))), source.toStdString());
+}
+
+void TstCommand::refusesFaultyUtf16AndKeepsEveryFile_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("error");
+    for (const auto& c : utf16texts::Faults())
+        for (const bool bigEndian : {false, true})
+            QTest::newRow((c.name + (bigEndian ? " BE" : " LE")).c_str())
+                << QByteArray::fromStdString(bigEndian ? utf16texts::Swapped(c.bytes) : c.bytes)
+                << QStringLiteral("Fehler 321: ") +
+                       QString::fromStdString(modToUTF8::BadUtf16Text(c.oddLength, c.offset) +
+                                              std::string(modToUTF8::kNothingWritten));
+}
+
+void TstCommand::refusesFaultyUtf16AndKeepsEveryFile()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, error);
+    WriteFile(Fs(In("kunden.txt")), source.toStdString());
+    WriteFile(Fs(In("kunden-utf8.txt")), "alt");
+    const auto before = testfiles::Snapshot(Fs(folder));
+    MsgBoxRecorder boxes;
+
+    ConvertSelectedFile(0, folder, QStringLiteral("kunden.txt"));
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text, QStringLiteral("Die Datei ") + In("kunden.txt") +
+                                        " konnte nicht umgewandelt werden.\n" + error);
+    QCOMPARE(boxes.Calls()[0].style, 16);
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+    QVERIFY2(testfiles::Snapshot(Fs(folder)) == before, "a file changed, or one was left behind");
 }
 
 QTEST_MAIN(TstCommand)

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -448,25 +450,34 @@ TEST_P(ReadsInAnyOrder, EachByteOfTheRangeOnceThenTheNext)
     for (std::size_t done = 0; done < c.before;)
         done += platform::ReadBytesView(h, c.before - done).size();
 
+    // Each piece must hold the bytes at its offset; each byte comes once.
     std::mutex m;
-    std::array<std::int64_t, 256> seen{}, want{};
+    std::vector<int> times(c.size, 0);
     std::int64_t handed = 0;
+    bool misplaced = false;
     const auto got = platform::ReadBytesInAnyOrder(
-        h, static_cast<std::int64_t>(c.max), [&](std::span<const std::uint8_t> piece) {
-            std::array<std::int64_t, 256> local{};
-            for (const auto b : piece)
-                ++local[b];
+        h, static_cast<std::int64_t>(c.max),
+        [&](std::int64_t at, std::span<const std::uint8_t> piece) {
+            const std::size_t from = c.before + static_cast<std::size_t>(at);
             const std::lock_guard lock(m);
-            for (std::size_t i = 0; i < 256; ++i)
-                seen[i] += local[i];
+            if (at < 0 || from + piece.size() > c.size ||
+                std::memcmp(piece.data(), bytes.data() + from, piece.size()) != 0) {
+                misplaced = true;
+                return;
+            }
+            for (std::size_t i = from; i < from + piece.size(); ++i)
+                ++times[i];
             handed += static_cast<std::int64_t>(piece.size());
         });
     const std::size_t end = std::min(c.size, c.before + c.max);
-    for (std::size_t i = c.before; i < end; ++i)
-        ++want[static_cast<std::uint8_t>(bytes[i])];
+    EXPECT_FALSE(misplaced);
     EXPECT_EQ(got, static_cast<std::int64_t>(end - c.before));
     EXPECT_EQ(handed, got);
-    EXPECT_EQ(seen, want);
+    for (std::size_t i = 0; i < c.size; ++i)
+        if (times[i] != (i >= c.before && i < end ? 1 : 0)) {
+            ADD_FAILURE() << "byte " << i << " handed " << times[i] << " times";
+            break;
+        }
 
     const auto rest = platform::ReadBytesView(h, 16);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest.data()), rest.size()),
@@ -664,8 +675,8 @@ TEST_F(Files, WithoutThreadsToBeHadTheBytesAreTheSame)
         std::int64_t sum = 0, want = 0;
         for (const auto b : bytes)
             want += static_cast<std::uint8_t>(b);
-        const auto n =
-            platform::ReadBytesInAnyOrder(1, 1 << 30, [&](std::span<const std::uint8_t> piece) {
+        const auto n = platform::ReadBytesInAnyOrder(
+            1, 1 << 30, [&](std::int64_t, std::span<const std::uint8_t> piece) {
                 for (const auto b : piece)
                     sum += b;
             });
