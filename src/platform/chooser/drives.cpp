@@ -1,5 +1,6 @@
 #include "platform/chooser/drives.h"
 
+#include "platform/chooser/lookup.h"
 #include "platform/chooser/mounttable.h"
 
 #include <QDir>
@@ -284,7 +285,15 @@ bool IsReachable(const Drive& drive)
     const std::vector<Drive> drives = ListDrives();
     const bool listed = std::any_of(drives.begin(), drives.end(),
                                     [&](const Drive& d) { return d.root == drive.root; });
-    return listed && Drives().IsReachable(drive);
+    if (!listed)
+        return false;
+    // Asked on a thread of its own: a drive that takes too long counts as
+    // unreachable, and while it is still being asked, every further look
+    // finds it so at once.
+    const DriveTable* table = &Drives();
+    return Ask<bool>("drive:" + PathKey(drive.root), kDriveAnswerTime,
+                     [table, drive] { return table->IsReachable(drive); })
+        .value_or(false);
 }
 
 namespace {
@@ -323,7 +332,7 @@ QString CurrentFolderOfDrive(const Drive& drive)
     if (it == noted.end())
         return drive.root;
     QString folder = it->second;
-    while (Holds(drive.root, folder) && folder != drive.root && !QFileInfo(folder).isDir())
+    while (Holds(drive.root, folder) && folder != drive.root && !IsFolder(folder).value_or(false))
         folder = Clean(folder + QStringLiteral("/.."));
     return Holds(drive.root, folder) ? folder : drive.root;
 }

@@ -60,7 +60,8 @@ Drive DriveOf(const QString& folder);
 // unreachable. Empty root when none.
 Drive FindDrive(const QString& drive);
 
-// True when `drive` is listed now and its top folder can be read.
+// True when `drive` is listed now and its top folder can be read within
+// kDriveAnswerTime (lookup.h); the window repaints while it waits.
 bool IsReachable(const Drive& drive);
 
 // Notes `folder` as the current folder of the drive that holds it (the
@@ -73,8 +74,8 @@ Drive NoteCurrentFolder(const QString& folder);
 
 // The drive's current folder: the process's current folder when that is on
 // the drive, else the folder last noted for it, else its top folder. A
-// noted folder that has gone gives way to its nearest existing parent.
-// Throws nothing.
+// noted folder that has gone, or that does not answer, gives way to its
+// nearest existing parent. Throws nothing.
 QString CurrentFolderOfDrive(const Drive& drive);
 
 } // namespace platform
