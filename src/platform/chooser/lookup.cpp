@@ -138,7 +138,11 @@ bool StartQuestionThread(std::function<void()> job)
             // asking the user to insert one.
             SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
 #endif
-            job();
+            try {
+                job();
+            } catch (...) {
+                // Nobody to tell: the asker sees no answer.
+            }
         }).detach();
         return true;
     } catch (...) {

@@ -61,8 +61,8 @@ private:
 bool AskOnThisThread(const std::string& key, const std::function<void()>& job);
 
 // Starts `job` on a thread of its own that is never joined; false when no
-// thread could be had. `job` must not touch any Qt object and must throw
-// nothing.
+// thread could be had. `job` must not touch any Qt object; what it throws
+// is dropped.
 bool StartQuestionThread(std::function<void()> job);
 
 // Waits on the window's thread until `ready()` is true, giving up once

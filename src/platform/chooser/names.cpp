@@ -103,6 +103,7 @@ struct Reading {
     std::size_t nextLink = 0;
     std::size_t linksDone = 0;
     bool listed = false;        // every entry read
+    bool refused = false;       // not read: an earlier reading still waits
     std::uint64_t progress = 0; // moves with each answer
 };
 
@@ -186,12 +187,18 @@ constexpr int kLinkThreads = 4;
 std::vector<std::pair<fs::path, Kind>> ReadFolder(const fs::path& dir)
 {
     auto reading = std::make_shared<Reading>();
-    const Question listing("list:" + PathKey(dir), [reading, dir] {
-        ReadEntries(*reading, dir);
+    // Only the entries are asked as the folder's question: while its links
+    // are still being asked, the folder can be read again.
+    const bool started = StartQuestionThread([reading, dir] {
+        if (!AskOnThisThread("list:" + PathKey(dir), [&] { ReadEntries(*reading, dir); })) {
+            const std::lock_guard lock(reading->mutex);
+            reading->refused = true; // its last reading still waits for an answer
+            return;
+        }
         ResolveLinks(*reading, dir);
     });
-    if (!listing.Asked())
-        return {}; // its last reading still waits for an answer
+    if (!started)
+        return {};
 
     int threads = 1;
     std::uint64_t seen = 0;
@@ -199,7 +206,8 @@ std::vector<std::pair<fs::path, Kind>> ReadFolder(const fs::path& dir)
     AwaitAnswer(
         [&] {
             const std::lock_guard lock(reading->mutex);
-            return reading->listed && reading->linksDone == reading->links.size();
+            return reading->refused ||
+                   (reading->listed && reading->linksDone == reading->links.size());
         },
         [&] {
             const auto now = std::chrono::steady_clock::now();
