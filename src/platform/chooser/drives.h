@@ -31,6 +31,10 @@ public:
 
     // True when the drive's top folder can be read now.
     virtual bool IsReachable(const Drive& drive) const = 0;
+
+    // The next List() asks the drives themselves again (on Windows for
+    // their labels), and Changed() is true until then.
+    virtual void Renew() const {}
 };
 
 // The table in use.
@@ -46,7 +50,9 @@ const DriveTable* SetDriveTable(const DriveTable* table);
 // of folder costs no reading of the system's mount table.
 std::vector<Drive> ListDrives();
 
-// As ListDrives, but reads the table in any case: for the drop-down list.
+// As ListDrives, but reads the table in any case, and asks the drives
+// afresh (DriveTable::Renew): for the drop-down list, and when the system
+// reports a change of drives.
 std::vector<Drive> ReadDrivesAfresh();
 
 // The listed drive whose top folder holds `folder` (on Windows: the drive
