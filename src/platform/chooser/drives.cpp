@@ -113,9 +113,8 @@ std::map<QString, QString> LocalLabels(const std::vector<QString>& roots)
     const auto until = std::chrono::steady_clock::now() + kDriveAnswerTime;
     AwaitAnswer(
         [&] {
-            return std::all_of(questions.begin(), questions.end(), [](const Question& q) {
-                return !q.Asked() || q.Answered();
-            });
+            return std::all_of(questions.begin(), questions.end(),
+                               [](const Question& q) { return !q.Asked() || q.Answered(); });
         },
         [&] { return std::chrono::steady_clock::now() >= until; });
     const std::lock_guard lock(answers->mutex);
@@ -163,8 +162,8 @@ public:
         std::vector<Drive> drives;
         for (const QString& root : roots) {
             const auto label = labels_.find(root);
-            drives.push_back({root, DriveText(root, label != labels_.end() ? label->second
-                                                                          : QString())});
+            drives.push_back(
+                {root, DriveText(root, label != labels_.end() ? label->second : QString())});
         }
         return drives;
     }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -61,6 +63,19 @@ public:
 private:
     std::mutex mutex_;
     std::set<std::string> keys_;
+};
+
+// Rung whenever a question's thread has left an answer. Never destroyed,
+// as WaitingKeys.
+struct Bell {
+    static Bell& Get()
+    {
+        static auto* bell = new Bell;
+        return *bell;
+    }
+    std::mutex mutex;
+    std::condition_variable rung;
+    std::uint64_t rings = 0;
 };
 
 // The windows whose close button was turned away during a wait, until they
@@ -176,6 +191,7 @@ Question::Question(const std::string& key, std::function<void()> job)
         }
         WaitingKeys::Get().Remove(key);
         state->answered.store(true, std::memory_order_release);
+        RingAnswerBell();
     });
     if (!asked_)
         WaitingKeys::Get().Remove(key);
@@ -186,23 +202,42 @@ bool Question::Answered() const
     return state_->answered.load(std::memory_order_acquire);
 }
 
+void RingAnswerBell()
+{
+    Bell& bell = Bell::Get();
+    {
+        const std::lock_guard lock(bell.mutex);
+        ++bell.rings;
+    }
+    bell.rung.notify_all();
+}
+
 bool AwaitAnswer(const std::function<bool()>& ready, const std::function<bool()>& silence)
 {
     using namespace std::chrono_literals;
-    if (ready())
-        return true;
+    // Until `ready`, or for at most `step`: woken by the bell, not by a
+    // timer (which on Windows may take 15 ms for any sleep).
+    const auto waitReady = [&](std::chrono::milliseconds step) {
+        Bell& bell = Bell::Get();
+        const auto until = std::chrono::steady_clock::now() + step;
+        for (;;) {
+            std::unique_lock lock(bell.mutex);
+            const std::uint64_t heard = bell.rings;
+            lock.unlock();
+            if (ready())
+                return true;
+            lock.lock();
+            if (!bell.rung.wait_until(lock, until, [&] { return bell.rings != heard; }))
+                return false;
+        }
+    };
     // Most answers take microseconds: no event is handled for those.
-    const auto quick = std::chrono::steady_clock::now() + 20ms;
-    while (std::chrono::steady_clock::now() < quick) {
-        std::this_thread::sleep_for(50us);
-        if (ready())
-            return true;
-    }
+    if (waitReady(20ms))
+        return true;
     if (!OnWindowThread()) {
-        while (!ready()) {
+        while (!waitReady(10ms)) {
             if (silence())
                 return false;
-            std::this_thread::sleep_for(5ms);
         }
         return true;
     }
@@ -214,11 +249,8 @@ bool AwaitAnswer(const std::function<bool()>& ready, const std::function<bool()>
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (guard.Closed())
             return false;
-        for (int i = 0; i < 10; ++i) {
-            if (ready())
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
+        if (waitReady(10ms))
+            return true;
         if (silence())
             return false;
     }

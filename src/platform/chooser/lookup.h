@@ -65,6 +65,11 @@ bool AskOnThisThread(const std::string& key, const std::function<void()>& job);
 // is dropped.
 bool StartQuestionThread(std::function<void()> job);
 
+// Wakes every AwaitAnswer to look at its `ready()` again: call from a
+// question's thread after leaving an answer there. Questions ring on their
+// own when their job returns.
+void RingAnswerBell();
+
 // Waits on the window's thread until `ready()` is true, giving up once
 // `silence()` (called now and then) says that nothing has moved for too
 // long. Windows repaint meanwhile and timers run; input waits. A window's

@@ -146,9 +146,12 @@ void ReadEntries(Reading& reading, const fs::path& dir)
         reading.entries.emplace_back(name, kind);
         ++reading.progress;
     }
-    const std::lock_guard lock(reading.mutex);
-    reading.listed = true;
-    ++reading.progress;
+    {
+        const std::lock_guard lock(reading.mutex);
+        reading.listed = true;
+        ++reading.progress;
+    }
+    RingAnswerBell();
 }
 
 // Asks for the targets of links not yet taken by another thread. A link
@@ -171,10 +174,13 @@ void ResolveLinks(Reading& reading, const fs::path& dir)
             const fs::file_status target = fs::status(full, ec);
             kind = ec ? Kind::Other : KindOf(target.type());
         });
-        const std::lock_guard lock(reading.mutex);
-        reading.entries[index].second = kind;
-        ++reading.linksDone;
-        ++reading.progress;
+        {
+            const std::lock_guard lock(reading.mutex);
+            reading.entries[index].second = kind;
+            ++reading.linksDone;
+            ++reading.progress;
+        }
+        RingAnswerBell();
     }
 }
 
@@ -191,8 +197,11 @@ std::vector<std::pair<fs::path, Kind>> ReadFolder(const fs::path& dir)
     // are still being asked, the folder can be read again.
     const bool started = StartQuestionThread([reading, dir] {
         if (!AskOnThisThread("list:" + PathKey(dir), [&] { ReadEntries(*reading, dir); })) {
-            const std::lock_guard lock(reading->mutex);
-            reading->refused = true; // its last reading still waits for an answer
+            {
+                const std::lock_guard lock(reading->mutex);
+                reading->refused = true; // its last reading still waits for an answer
+            }
+            RingAnswerBell();
             return;
         }
         ResolveLinks(*reading, dir);
