@@ -5,7 +5,7 @@
 #include "platform/chooser/drivelistbox.h"
 #include "platform/chooser/drives.h"
 #include "platform/chooser/filelistbox.h"
-#include "platform/files/files.h"
+#include "platform/chooser/lookup.h"
 #include "platform/files/lasterror.h"
 #include "platform/windowing/layout.h"
 #include "platform/windowing/msgbox.h"
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -34,11 +33,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, double points, const QCo
     colours.setColor(QPalette::Window, background);
     label->setPalette(colours);
     return label;
-}
-
-std::filesystem::path PathOf(const QString& folder)
-{
-    return std::filesystem::path(folder.toStdU16String());
 }
 
 } // namespace
@@ -165,7 +159,9 @@ void Mainform::lstFolders_Change()
     if (bInFolderChange)
         return;
     bInFolderChange = true;
-    err.Run([&] { platform::ChangeDir(PathOf(lstFolders->Path())); });
+    // Without waiting for a file system that does not answer: that fails
+    // here as any folder that cannot be entered.
+    err.Run([&] { platform::EnterFolder(lstFolders->Path()); });
     if (err.Number() != 0) {
         // A folder that cannot be entered: the other lists stay as they are.
         err.Clear();
@@ -184,6 +180,10 @@ void Mainform::lstDrives_Change()
     for (;;) {
         err.Run([&] { lstFiles->SetPath(lstFolders->Path()); });
         err.Run([&] { lstFolders->SetPath(lstDrives->Drive()); });
+        // Closed while a drive was being asked: the window goes, nothing is
+        // asked of the user.
+        if (platform::ClosePending(this))
+            return;
         switch (err.Number()) {
         case 0:
             return;

@@ -1,23 +1,29 @@
 // The main window and its chooser with the system's own drive table while a
-// mount does not answer: once somewhere that is no drive, once as a drive
-// under /mnt; and a drive whose server has gone. Only a step on the hung
-// drive itself may wait for it; every step is watched, and a watchdog wakes
-// the mount so that a test that would hang fails instead. Needs root,
-// /dev/fuse and bindfs.
+// mount does not answer: once somewhere that is no drive, once behind a link
+// in an ordinary folder, once as a drive under /mnt; and a drive whose
+// server has gone. No step waits for the hung mount longer than its bound,
+// and meanwhile the window repaints and answers its close button; every
+// step is watched, and a watchdog wakes the mount so that a test that would
+// hang fails instead. Needs root, /dev/fuse and bindfs.
 
 #include "mainwindow/mainform.h"
 
 #include "platform/chooser/dirlistbox.h"
 #include "platform/chooser/drivelistbox.h"
 #include "platform/chooser/drives.h"
+#include "platform/chooser/filelistbox.h"
+#include "platform/chooser/lookup.h"
 #include "platform/windowing/forms.h"
+#include "platform/windowing/msgbox.h"
 #include "platform/windowing/msgboxrecorder.h"
 #include "testdrives.h"
 #include "testwindows.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #ifdef __linux__
@@ -30,14 +36,38 @@
 using namespace std::chrono_literals;
 using platform::DirListBox;
 using platform::DriveListBox;
+using platform::FileListBox;
 using platform::Forms;
+using testdrives::Texts;
 using testdrives::Touch;
 using testfiles::HungMount;
 
 namespace {
 
-// Far more than any step takes on folders that answer.
+// Far more than any step takes on folders that answer, and than the longest
+// bound on one that does not.
 constexpr auto kLimit = 5000ms;
+
+// How soon the window must be gone after its close button was pressed.
+constexpr auto kCloseLimit = 3000ms;
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
 
 QStringList Items(const DriveListBox& list)
 {
@@ -57,12 +87,16 @@ private slots:
     void cleanup();
 
     void aHungMountThatIsNoDriveHoldsUpNothing();
+    void aLinkToAHungMountIsListedButCannotBeEntered();
     void aHungDriveHoldsUpOnlyItself();
     void aDriveWhoseServerHasGoneIsUnreachable();
+    void theWindowRepaintsAndClosesWhileItWaits_data();
+    void theWindowRepaintsAndClosesWhileItWaits();
 
 private:
     DirListBox* Folders() const { return form->findChild<DirListBox*>("lstFolders"); }
     DriveListBox* DriveList() const { return form->findChild<DriveListBox*>("lstDrives"); }
+    FileListBox* Files() const { return form->findChild<FileListBox*>("lstFiles"); }
     // As the user: select the folder, press Enter.
     void Open(const QString& name) const
     {
@@ -73,6 +107,9 @@ private:
     }
     // Mounts the test's mirror at `at`; the test skips when it cannot.
     bool MountAt(const QString& at, std::string& why);
+    // A stopped mount behind the link Kunden/Netz; false with the reason
+    // when it cannot be made.
+    bool HungLink(std::string& why);
     // Loads the window, goes down and up a folder on the root drive and
     // opens and closes the drop-down list: all that must not wait.
     std::chrono::milliseconds UseTheWindow();
@@ -114,6 +151,7 @@ void TstHungMount::cleanup()
     platform::SetEndOfProgramHandler(std::move(previousEnd));
     QDir::setCurrent(start); // off the mounts, which can go now
     mounts.clear();
+    QFile::remove(top + "/Daten/Kunden/Netz");
     QDir().rmdir(offered);
     dir.remove(), dir = {};
 }
@@ -122,6 +160,16 @@ bool TstHungMount::MountAt(const QString& at, std::string& why)
 {
     mounts.push_back(std::make_unique<HungMount>());
     return mounts.back()->Mount((top + "/Spiegel").toStdString(), at.toStdString(), why);
+}
+
+bool TstHungMount::HungLink(std::string& why)
+{
+    if (!MountAt(top + "/Haengt", why))
+        return false;
+    if (!QFile::link(top + "/Haengt", top + "/Daten/Kunden/Netz"))
+        return why = "no link can be made", false;
+    mounts.back()->Stop();
+    return true;
 }
 
 std::chrono::milliseconds TstHungMount::UseTheWindow()
@@ -155,6 +203,30 @@ void TstHungMount::aHungMountThatIsNoDriveHoldsUpNothing()
     QVERIFY(!Items(*DriveList()).join('\n').contains("Haengt"));
 }
 
+void TstHungMount::aLinkToAHungMountIsListedButCannotBeEntered()
+{
+    std::string why;
+    if (!HungLink(why))
+        QSKIP(why.c_str());
+
+    const auto took = testfiles::Bounded(
+        kLimit, [this] { WakeAll(); },
+        [this] {
+            form = &Forms<Mainform>::Load();
+            QVERIFY(Texts(*Folders()).contains("Netz")); // among the folders, not asked
+            QCOMPARE(Texts(*Files()), QStringList{"kunden.csv"});
+            Open("Netz");
+        });
+    QVERIFY2(took < kLimit, "the window waited for the link's target");
+    // As a folder that cannot be entered: the folder list stands on it, the
+    // other lists and the current folder stay.
+    QCOMPARE(Folders()->Path(), top + "/Daten/Kunden/Netz");
+    QCOMPARE(Files()->Path(), top + "/Daten/Kunden");
+    QCOMPARE(Texts(*Files()), QStringList{"kunden.csv"});
+    QCOMPARE(DriveList()->Root(), QString("/"));
+    QCOMPARE(QDir::currentPath(), top + "/Daten/Kunden");
+}
+
 void TstHungMount::aHungDriveHoldsUpOnlyItself()
 {
     form = &Forms<Mainform>::Load();
@@ -177,13 +249,35 @@ void TstHungMount::aHungDriveHoldsUpOnlyItself()
     took = UseTheWindow();
     QVERIFY2(took < kLimit, "the window waited at its start for a drive that was not used");
 
-    // Choosing the drive itself waits until it answers, then goes on.
+    // Choosing the drive itself: no answer within its bound is the
+    // unreachable-drive message, once more for Retry; Cancel goes back.
+    {
+        platform::MsgBoxRecorder boxes;
+        boxes.Answer(platform::AnswerRetry).Answer(platform::AnswerCancel);
+        took = testfiles::Bounded(
+            kLimit, [this] { WakeAll(); }, [this] { DriveList()->SetDrive(offered); });
+        QVERIFY2(took < kLimit, "the window waited for the drive beyond its bound");
+        QCOMPARE(boxes.Calls().size(), std::size_t(2));
+        for (const platform::MsgBoxCall& box : boxes.Calls()) {
+            QCOMPARE(box.text, offered + " ist nicht erreichbar");
+            QCOMPARE(box.style, platform::StyleRetryCancel + platform::StyleCritical);
+        }
+        QCOMPARE(DriveList()->Root(), QString("/"));
+        QCOMPARE(Folders()->Path(), top + "/Daten/Kunden");
+    }
+
+    // Once it answers again, choosing it opens it.
+    WakeAll();
     platform::MsgBoxRecorder boxes;
-    took = testfiles::Bounded(
-        1500ms, [this] { WakeAll(); }, [this] { DriveList()->SetDrive(offered); });
-    QVERIFY2(took >= 1500ms, "the mount answered while it should not");
-    QVERIFY(boxes.Calls().empty());
-    QCOMPARE(Folders()->Path(), offered);
+    bool opened = false;
+    for (int i = 0; i < 50 && !opened; ++i) {
+        // The question left waiting must first get its answer.
+        DriveList()->SetDrive(offered);
+        opened = Folders()->Path() == offered;
+        if (!opened)
+            QTest::qWait(100);
+    }
+    QVERIFY(opened);
     QVERIFY(Folders()->findItems("Ordner", Qt::MatchExactly).size() == 1);
 }
 
@@ -210,6 +304,59 @@ void TstHungMount::aDriveWhoseServerHasGoneIsUnreachable()
     QCOMPARE(boxes.Calls()[0].text, offered + " ist nicht erreichbar");
     QCOMPARE(DriveList()->Root(), QString("/")); // Cancel: back to the start drive
     QCOMPARE(Folders()->Path(), top + "/Daten/Kunden");
+}
+
+void TstHungMount::theWindowRepaintsAndClosesWhileItWaits_data()
+{
+    QTest::addColumn<bool>("drive");
+    QTest::newRow("choosing a stopped drive") << true;
+    QTest::newRow("opening a link to a stopped mount") << false;
+}
+
+void TstHungMount::theWindowRepaintsAndClosesWhileItWaits()
+{
+    QFETCH(bool, drive);
+    std::string why;
+    if (drive ? !MountAt(offered, why) : !HungLink(why))
+        QSKIP(why.c_str());
+    if (drive)
+        mounts.back()->Stop();
+    form = &Forms<Mainform>::Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const PaintCounter paints(form);
+    QPointer<Mainform> window(form);
+
+    // While the window waits: a repaint, then the title bar's close button.
+    QElapsedTimer sinceClose;
+    int paintsBeforeClose = -1;
+    QTimer::singleShot(100ms, form, [&] { window->update(); });
+    QTimer::singleShot(300ms, form, [&] {
+        paintsBeforeClose = paints.Count();
+        sinceClose.start();
+        QVERIFY(testwindows::CloseByTitleBar(window));
+    });
+
+    platform::MsgBoxRecorder boxes;
+    const auto took = testfiles::Bounded(
+        kLimit, [this] { WakeAll(); },
+        [&] {
+            if (drive)
+                DriveList()->SetDrive(offered);
+            else
+                Open("Netz");
+            while (window != nullptr && Forms<Mainform>::IsLoaded() &&
+                   (!sinceClose.isValid() || sinceClose.elapsed() < 2 * kCloseLimit.count())) {
+                QCoreApplication::processEvents();
+                testwindows::FlushDeletes();
+            }
+        });
+    form = nullptr;
+    QVERIFY2(took < kLimit, "the window waited");
+    QVERIFY2(paintsBeforeClose > 0, "the window did not repaint while it waited");
+    QVERIFY(sinceClose.isValid());
+    QVERIFY2(!Forms<Mainform>::IsLoaded(), "the window did not close");
+    QVERIFY2(sinceClose.elapsed() < kCloseLimit.count(), "the window closed too late");
+    QVERIFY(boxes.Calls().empty()); // closed: nothing more is asked
 }
 
 QTEST_MAIN(TstHungMount)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs tst_onwindows under Wine with Qt's windows platform plugin, in a Wine
 # prefix of its own (made once for the build folder), whose system colours
-# the test may change and in which the drive letter Q: stands for a folder
-# that does not exist, and in an X server of its own with openbox.
+# the test may change, in which the drive letter Q: stands for a folder
+# that does not exist and L: for a disk whose label the test may change, and
+# in an X server of its own with openbox.
 #
 #   on-windows.sh WINE-QT WINESERVER TEST WORK     Exit 77 (skipped) without the X tools.
 set -euo pipefail
@@ -31,6 +32,12 @@ fi
 missing=$work/no-medium
 rm -rf -- "$missing"
 ln -sfn "$missing" "$WINEPREFIX/dosdevices/q:"
+# L: for a disk whose label the test changes (Wine reads it from .windows-label).
+labelled=$work/labelled
+rm -rf -- "$labelled"
+mkdir -p "$labelled"
+printf 'ALT\n' >"$labelled/.windows-label"
+ln -sfn "$labelled" "$WINEPREFIX/dosdevices/l:"
 
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -40,5 +47,5 @@ export DISPLAY=:$number
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 
-export QT_QPA_PLATFORM=windows ZF_TEST_UNREACHABLE_DRIVE=Q:
+export QT_QPA_PLATFORM=windows ZF_TEST_UNREACHABLE_DRIVE=Q: ZF_TEST_LABELLED_DRIVE=L:
 "$wine_qt" "$test"

@@ -42,6 +42,7 @@ using platform::Forms;
 namespace {
 
 const char* const kUnreachableVariable = "ZF_TEST_UNREACHABLE_DRIVE";
+const char* const kLabelledVariable = "ZF_TEST_LABELLED_DRIVE";
 
 // Set up by on-windows.sh: the test's own prefix, the unreachable letter.
 bool InOwnPrefix()
@@ -167,6 +168,7 @@ private slots:
 
     void driveListOffersTheDriveLetters();
     void anUnreachableDriveGivesMessageA();
+    void labelsAreReadWhenTheListDropsDownOrDrivesChange();
     void labelsAreInTheSystemColours();
     void taskbarButtons_data();
     void taskbarButtons();
@@ -265,6 +267,40 @@ void TstOnWindows::anUnreachableDriveGivesMessageA()
     }
     QCOMPARE(drives->Drive(), startDrive);
     QCOMPARE(folders->Path(), startFolder);
+}
+
+void TstOnWindows::labelsAreReadWhenTheListDropsDownOrDrivesChange()
+{
+#ifdef _WIN32
+    // Wine keeps a drive's label for the whole session of its server, so a
+    // label changed meanwhile cannot be seen here; what is seen is that each
+    // way of reading the drives gives the disk's label.
+    const QString labelled = qEnvironmentVariable(kLabelledVariable);
+    if (!InOwnPrefix() || labelled.isEmpty())
+        QSKIP("run by on-windows.sh, which maps a drive letter with a label");
+    Mainform& form = Forms<Mainform>::Load();
+    auto* drives = Control<platform::DriveListBox>(&form, "lstDrives");
+    auto* folders = Control<platform::DirListBox>(&form, "lstFolders");
+    const auto shown = [&] { return drives->itemText(drives->findData(labelled + "/")); };
+    QCOMPARE(shown(), labelled + " [ALT]");
+
+    QVERIFY(QDir().mkpath(dir.path() + "/Kunden"));
+    folders->SetPath(dir.path() + "/Kunden");
+    QCOMPARE(QDir::fromNativeSeparators(folders->Path()), dir.path() + "/Kunden");
+    QCOMPARE(shown(), labelled + " [ALT]");
+
+    drives->showPopup();
+    drives->hidePopup();
+    QCOMPARE(shown(), labelled + " [ALT]");
+
+    // The system's report of a change of drives is handled once control is
+    // back in the event loop.
+    SendMessageW(reinterpret_cast<HWND>(form.winId()), WM_DEVICECHANGE,
+                 0x0007 /* DBT_DEVNODES_CHANGED */, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), labelled + " [ALT]");
+    QCOMPARE(drives->Root(), QString("C:/"));
+#endif
 }
 
 void TstOnWindows::labelsAreInTheSystemColours()

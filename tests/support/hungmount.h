@@ -52,8 +52,10 @@ public:
         if (child == 0) {
             // Should the test die, bindfs goes too, and the mount fails at once.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::execl(program.c_str(), program.c_str(), "-f", source.c_str(), at.c_str(),
-                    static_cast<char*>(nullptr));
+            // Nothing kept in the kernel's caches: once stopped, every
+            // request waits, the type of the mount's top folder included.
+            ::execl(program.c_str(), program.c_str(), "-f", "-o", "attr_timeout=0,entry_timeout=0",
+                    source.c_str(), at.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         pid_ = child;

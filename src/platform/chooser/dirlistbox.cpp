@@ -2,6 +2,7 @@
 
 #include "platform/chooser/drives.h"
 #include "platform/chooser/listkeys.h"
+#include "platform/chooser/lookup.h"
 #include "platform/chooser/names.h"
 #include "platform/chooser/nametips.h"
 #include "platform/files/error.h"
@@ -90,7 +91,9 @@ void DirListBox::SetPath(const QString& path)
 void DirListBox::Enter(const QString& path)
 {
     const QString folder = Clean(QDir(path_).absoluteFilePath(QDir::fromNativeSeparators(path)));
-    if (!QFileInfo(folder).isDir())
+    // A folder whose file system does not answer is shown all the same, as
+    // one that cannot be entered: entering it fails later.
+    if (!IsFolder(folder).value_or(true))
         Raise(errPathNotFound);
     const bool changed = folder != path_;
     path_ = folder;

@@ -21,8 +21,10 @@ public:
 
     // Stands on `path`: a folder, or a drive (see drives.h), which means
     // that drive's current folder. Emits pathChanged when the folder is
-    // another one. Throws Error 68 for a drive that cannot be reached and
-    // 76 for a folder that does not exist; the list stays as it was.
+    // another one. Throws Error 68 for a drive that cannot be reached (or
+    // takes longer than kDriveAnswerTime to answer) and 76 for a folder that
+    // does not exist; the list stays as it was. A folder whose file system
+    // does not answer is entered, without subfolders.
     void SetPath(const QString& path);
 
 signals:

@@ -2,9 +2,39 @@
 
 #include "platform/files/error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
+#include <functional>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace platform {
+
+#ifdef _WIN32
+namespace {
+
+// Calls `changed` for each report of the system that drives came or went.
+class DeviceChanges : public QAbstractNativeEventFilter {
+public:
+    explicit DeviceChanges(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type == "windows_generic_MSG" && static_cast<MSG*>(message)->message == WM_DEVICECHANGE)
+            changed_();
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+} // namespace
+#endif
 
 DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
 {
@@ -12,6 +42,28 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
     current_ = DriveOf(QDir::currentPath());
     Refill(ListDrives());
     connect(this, &QComboBox::activated, this, &DriveListBox::Picked);
+#ifdef _WIN32
+    // Read afresh once the report has been handled, not inside it: the
+    // drives are asked, and the window repaints meanwhile.
+    deviceChanges_ = std::make_unique<DeviceChanges>([this] {
+        if (std::exchange(renewQueued_, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                renewQueued_ = false;
+                Refill(ReadDrivesAfresh());
+            },
+            Qt::QueuedConnection);
+    });
+    QCoreApplication::instance()->installNativeEventFilter(deviceChanges_.get());
+#endif
+}
+
+DriveListBox::~DriveListBox()
+{
+    if (deviceChanges_ != nullptr)
+        QCoreApplication::instance()->removeNativeEventFilter(deviceChanges_.get());
 }
 
 QString DriveListBox::Drive() const

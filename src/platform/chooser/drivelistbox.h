@@ -4,7 +4,10 @@
 
 #include "platform/chooser/drives.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QComboBox>
+
+#include <memory>
 
 #include <vector>
 
@@ -30,7 +33,11 @@ public:
     QString Root() const { return current_.root; }
 
     // Reads the drives afresh, so that media plugged in meanwhile appear.
+    // So it does, once control is back in the event loop, when the system
+    // reports a change of drives.
     void showPopup() override;
+
+    ~DriveListBox() override;
 
 signals:
     // Emitted inside SetDrive, or when the user picks another drive.
@@ -41,6 +48,8 @@ private:
     void Picked(int index);
 
     platform::Drive current_;
+    std::unique_ptr<QAbstractNativeEventFilter> deviceChanges_;
+    bool renewQueued_ = false;
 };
 
 } // namespace platform

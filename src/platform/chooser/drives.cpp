@@ -1,5 +1,6 @@
 #include "platform/chooser/drives.h"
 
+#include "platform/chooser/lookup.h"
 #include "platform/chooser/mounttable.h"
 
 #include <QDir>
@@ -7,8 +8,11 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -74,7 +78,8 @@ private:
 };
 
 // The label of a local hard disk. Removable, optical and network drives are
-// not asked: that would wake a disc or wait for a server.
+// not asked: that would wake a disc or wait for a server. Runs on a
+// question's thread.
 QString LocalLabel(const QString& root)
 {
     const std::wstring native = QDir::toNativeSeparators(root).toStdWString();
@@ -86,6 +91,34 @@ QString LocalLabel(const QString& root)
                                nullptr, 0))
         return {};
     return QString::fromWCharArray(label);
+}
+
+// The labels of the drives at `roots`, all asked at once; a drive that has
+// not answered within kDriveAnswerTime has none.
+std::map<QString, QString> LocalLabels(const std::vector<QString>& roots)
+{
+    struct Answers {
+        std::mutex mutex;
+        std::map<QString, QString> labels;
+    };
+    auto answers = std::make_shared<Answers>();
+    std::vector<Question> questions;
+    for (const QString& root : roots) {
+        questions.emplace_back("label:" + PathKey(root), [answers, root] {
+            QString label = LocalLabel(root);
+            const std::lock_guard lock(answers->mutex);
+            answers->labels[root] = std::move(label);
+        });
+    }
+    const auto until = std::chrono::steady_clock::now() + kDriveAnswerTime;
+    AwaitAnswer(
+        [&] {
+            return std::all_of(questions.begin(), questions.end(),
+                               [](const Question& q) { return !q.Asked() || q.Answered(); });
+        },
+        [&] { return std::chrono::steady_clock::now() >= until; });
+    const std::lock_guard lock(answers->mutex);
+    return answers->labels;
 }
 #endif
 
@@ -111,23 +144,39 @@ public:
     {
         // Every drive letter, a drive without a medium or whose server has
         // gone included: picking one gives the unreachable-drive message.
+        // The labels are asked only when the list is renewed (or read for
+        // the first time): a sleeping disk must not hold up a change of
+        // folder.
         const NoSystemErrorBoxes quiet;
-        std::vector<Drive> drives;
         const DWORD letters = GetLogicalDrives();
+        letters_ = letters;
+        std::vector<QString> roots;
         for (int i = 0; i < 26; ++i) {
-            if ((letters & (DWORD{1} << i)) == 0)
-                continue;
-            const QString root = QChar(u'A' + i) + QStringLiteral(":/");
-            drives.push_back({root, DriveText(root, LocalLabel(root))});
+            if ((letters & (DWORD{1} << i)) != 0)
+                roots.push_back(QChar(u'A' + i) + QStringLiteral(":/"));
+        }
+        if (renew_) {
+            renew_ = false;
+            labels_ = LocalLabels(roots);
+        }
+        std::vector<Drive> drives;
+        for (const QString& root : roots) {
+            const auto label = labels_.find(root);
+            drives.push_back(
+                {root, DriveText(root, label != labels_.end() ? label->second : QString())});
         }
         return drives;
     }
 
-    // Nothing tells of new drives here: the list is read each time, which
-    // costs little, as it asks no drive but the local disks.
+    // A new or a gone drive letter, or a renewal asked for; asks no drive.
     bool Changed() const override
     {
-        return true;
+        return renew_ || GetLogicalDrives() != letters_;
+    }
+
+    void Renew() const override
+    {
+        renew_ = true;
     }
 #else
     std::vector<Drive> List() const override
@@ -176,6 +225,11 @@ public:
 private:
     mutable MountTableWatch watch_;
     mutable bool changed_ = true;
+#elif defined(_WIN32)
+private:
+    mutable DWORD letters_ = 0;
+    mutable bool renew_ = true;
+    mutable std::map<QString, QString> labels_;
 #endif
 };
 
@@ -216,6 +270,7 @@ const DriveTable* SetDriveTable(const DriveTable* table)
 std::vector<Drive> ReadDrivesAfresh()
 {
     std::vector<Drive>& seen = Seen();
+    Drives().Renew();
     std::vector<Drive> drives = Drives().List();
     for (const Drive& drive : drives) {
         const bool known = std::any_of(seen.begin(), seen.end(), [&](const Drive& d) {
@@ -284,7 +339,15 @@ bool IsReachable(const Drive& drive)
     const std::vector<Drive> drives = ListDrives();
     const bool listed = std::any_of(drives.begin(), drives.end(),
                                     [&](const Drive& d) { return d.root == drive.root; });
-    return listed && Drives().IsReachable(drive);
+    if (!listed)
+        return false;
+    // Asked on a thread of its own: a drive that takes too long counts as
+    // unreachable, and while it is still being asked, every further look
+    // finds it so at once.
+    const DriveTable* table = &Drives();
+    return Ask<bool>("drive:" + PathKey(drive.root), kDriveAnswerTime,
+                     [table, drive] { return table->IsReachable(drive); })
+        .value_or(false);
 }
 
 namespace {
@@ -323,7 +386,7 @@ QString CurrentFolderOfDrive(const Drive& drive)
     if (it == noted.end())
         return drive.root;
     QString folder = it->second;
-    while (Holds(drive.root, folder) && folder != drive.root && !QFileInfo(folder).isDir())
+    while (Holds(drive.root, folder) && folder != drive.root && !IsFolder(folder).value_or(false))
         folder = Clean(folder + QStringLiteral("/.."));
     return Holds(drive.root, folder) ? folder : drive.root;
 }

@@ -31,6 +31,10 @@ public:
 
     // True when the drive's top folder can be read now.
     virtual bool IsReachable(const Drive& drive) const = 0;
+
+    // The next List() asks the drives themselves again (on Windows for
+    // their labels), and Changed() is true until then.
+    virtual void Renew() const {}
 };
 
 // The table in use.
@@ -46,7 +50,9 @@ const DriveTable* SetDriveTable(const DriveTable* table);
 // of folder costs no reading of the system's mount table.
 std::vector<Drive> ListDrives();
 
-// As ListDrives, but reads the table in any case: for the drop-down list.
+// As ListDrives, but reads the table in any case, and asks the drives
+// afresh (DriveTable::Renew): for the drop-down list, and when the system
+// reports a change of drives.
 std::vector<Drive> ReadDrivesAfresh();
 
 // The listed drive whose top folder holds `folder` (on Windows: the drive
@@ -60,7 +66,8 @@ Drive DriveOf(const QString& folder);
 // unreachable. Empty root when none.
 Drive FindDrive(const QString& drive);
 
-// True when `drive` is listed now and its top folder can be read.
+// True when `drive` is listed now and its top folder can be read within
+// kDriveAnswerTime (lookup.h); the window repaints while it waits.
 bool IsReachable(const Drive& drive);
 
 // Notes `folder` as the current folder of the drive that holds it (the
@@ -73,8 +80,8 @@ Drive NoteCurrentFolder(const QString& folder);
 
 // The drive's current folder: the process's current folder when that is on
 // the drive, else the folder last noted for it, else its top folder. A
-// noted folder that has gone gives way to its nearest existing parent.
-// Throws nothing.
+// noted folder that has gone, or that does not answer, gives way to its
+// nearest existing parent. Throws nothing.
 QString CurrentFolderOfDrive(const Drive& drive);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/chooser/filelistbox.h"
 
 #include "platform/chooser/listkeys.h"
+#include "platform/chooser/lookup.h"
 #include "platform/chooser/names.h"
 #include "platform/chooser/nametips.h"
 #include "platform/files/error.h"
@@ -30,7 +31,9 @@ QString FileListBox::Path() const
 void FileListBox::SetPath(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    if (!QFileInfo(clean).isDir())
+    // A folder whose file system does not answer lists nothing, as one that
+    // cannot be read.
+    if (!IsFolder(clean).value_or(true))
         Raise(errPathNotFound);
     const QStringList names = ListNames(clean, NameKind::Files, SplitPattern(pattern_));
     path_ = clean;

@@ -25,7 +25,8 @@ public:
 
     // Lists the matching files of `folder` afresh, with none selected.
     // Throws Error 76 for a folder that does not exist; the list then
-    // stays as it was.
+    // stays as it was. A folder whose file system does not answer lists
+    // nothing.
     void SetPath(const QString& folder);
 
     // The selected entry's index, -1 while none is selected. The keyboard

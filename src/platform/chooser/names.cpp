@@ -1,10 +1,16 @@
 #include "platform/chooser/names.h"
 
+#include "platform/chooser/lookup.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -83,6 +89,163 @@ QString NameText(const fs::path& name)
 
 } // namespace
 
+namespace {
+
+enum class Kind { Folder, File, Other, Unknown };
+
+// One folder being read on threads of their own: its entries first, then
+// the targets of its links, each taken by whichever thread is free, so that
+// a link to a mount that does not answer holds up only the thread on it.
+struct Reading {
+    std::mutex mutex;
+    std::vector<std::pair<fs::path, Kind>> entries;
+    std::vector<std::size_t> links; // entries that are links, not yet asked
+    std::size_t nextLink = 0;
+    std::size_t linksDone = 0;
+    bool listed = false;        // every entry read
+    bool refused = false;       // not read: an earlier reading still waits
+    std::uint64_t progress = 0; // moves with each answer
+};
+
+Kind KindOf(fs::file_type type)
+{
+    switch (type) {
+    case fs::file_type::directory:
+        return Kind::Folder;
+    case fs::file_type::regular:
+        return Kind::File;
+    default:
+        return Kind::Other;
+    }
+}
+
+// The entries, by the types the folder's own listing gives (no link is
+// followed here).
+void ReadEntries(Reading& reading, const fs::path& dir)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        if (IsHidden(name, it->path()))
+            continue;
+        // The entry's own questions use the type the listing gave where it
+        // gave one; symlink_status() would ask again, and for a mount point
+        // ask the mount.
+        std::error_code typeError;
+        const bool link = it->is_symlink(typeError);
+        Kind kind = Kind::Unknown;
+        if (!typeError && !link)
+            kind = it->is_directory(typeError)      ? Kind::Folder
+                   : it->is_regular_file(typeError) ? Kind::File
+                                                    : Kind::Other;
+        if (typeError)
+            continue;
+        const std::lock_guard lock(reading.mutex);
+        if (link)
+            reading.links.push_back(reading.entries.size());
+        reading.entries.emplace_back(name, kind);
+        ++reading.progress;
+    }
+    {
+        const std::lock_guard lock(reading.mutex);
+        reading.listed = true;
+        ++reading.progress;
+    }
+    RingAnswerBell();
+}
+
+// Asks for the targets of links not yet taken by another thread. A link
+// asked about before whose answer is still awaited stays unknown.
+void ResolveLinks(Reading& reading, const fs::path& dir)
+{
+    for (;;) {
+        fs::path full;
+        std::size_t index = 0;
+        {
+            const std::lock_guard lock(reading.mutex);
+            if (reading.nextLink >= reading.links.size())
+                return;
+            index = reading.links[reading.nextLink++];
+            full = dir / reading.entries[index].first;
+        }
+        Kind kind = Kind::Unknown;
+        AskOnThisThread(PathKey(full), [&] {
+            std::error_code ec;
+            const fs::file_status target = fs::status(full, ec);
+            kind = ec ? Kind::Other : KindOf(target.type());
+        });
+        {
+            const std::lock_guard lock(reading.mutex);
+            reading.entries[index].second = kind;
+            ++reading.linksDone;
+            ++reading.progress;
+        }
+        RingAnswerBell();
+    }
+}
+
+// At most this many threads wait on links of one folder that do not answer.
+constexpr int kLinkThreads = 4;
+
+// The folder's entries with their kinds, asked on threads of their own;
+// none when the folder does not answer. A link whose target has not
+// answered is Unknown.
+std::vector<std::pair<fs::path, Kind>> ReadFolder(const fs::path& dir)
+{
+    auto reading = std::make_shared<Reading>();
+    // Only the entries are asked as the folder's question: while its links
+    // are still being asked, the folder can be read again.
+    const bool started = StartQuestionThread([reading, dir] {
+        if (!AskOnThisThread("list:" + PathKey(dir), [&] { ReadEntries(*reading, dir); })) {
+            {
+                const std::lock_guard lock(reading->mutex);
+                reading->refused = true; // its last reading still waits for an answer
+            }
+            RingAnswerBell();
+            return;
+        }
+        ResolveLinks(*reading, dir);
+    });
+    if (!started)
+        return {};
+
+    int threads = 1;
+    std::uint64_t seen = 0;
+    auto moved = std::chrono::steady_clock::now();
+    AwaitAnswer(
+        [&] {
+            const std::lock_guard lock(reading->mutex);
+            return reading->refused ||
+                   (reading->listed && reading->linksDone == reading->links.size());
+        },
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            const std::lock_guard lock(reading->mutex);
+            if (reading->progress != seen) {
+                seen = reading->progress;
+                moved = now;
+                return false;
+            }
+            if (now - moved < kFolderAnswerTime)
+                return false;
+            if (!reading->listed || reading->nextLink >= reading->links.size() ||
+                threads >= kLinkThreads)
+                return true;
+            // A link holds its thread: another one takes the links after it.
+            if (StartQuestionThread([reading, dir] { ResolveLinks(*reading, dir); }))
+                ++threads;
+            moved = now;
+            return false;
+        });
+
+    const std::lock_guard lock(reading->mutex);
+    if (!reading->listed)
+        return {};
+    return reading->entries;
+}
+
+} // namespace
+
 QStringList ListNames(const QString& folder, NameKind kind, const QStringList& patterns)
 {
     std::vector<QRegularExpression> wildcards;
@@ -90,16 +253,13 @@ QStringList ListNames(const QString& folder, NameKind kind, const QStringList& p
         wildcards.emplace_back(QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive));
 
     QStringList names;
-    std::error_code ec;
-    const fs::path dir(folder.toStdU16String());
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path name = it->path().filename();
-        if (IsHidden(name, it->path()))
-            continue;
-        std::error_code typeError;
-        const bool wanted = kind == NameKind::Folders ? it->is_directory(typeError)
-                                                      : it->is_regular_file(typeError);
-        if (!wanted || typeError)
+    for (const auto& [name, found] : ReadFolder(fs::path(folder.toStdU16String()))) {
+        // A link whose target does not answer is offered as a folder: opening
+        // it then fails as for any folder that cannot be entered.
+        const bool wanted = kind == NameKind::Folders
+                                ? found == Kind::Folder || found == Kind::Unknown
+                                : found == Kind::File;
+        if (!wanted)
             continue;
         const QString text = NameText(name);
         if (text.isEmpty())

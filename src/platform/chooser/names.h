@@ -16,7 +16,9 @@ enum class NameKind { Folders, Files };
 // back unchanged, since they could not be opened again. Links count as what
 // they lead to. `patterns` (Files only) are wildcards matched regardless of
 // letter case; none lists every file. Empty for a folder that cannot be
-// read. Throws nothing.
+// read. Never waits for a file system that does not answer (see lookup.h):
+// a folder silent for kFolderAnswerTime gives none, and a link whose target
+// is silent that long is listed among the folders, not the files.
 QStringList ListNames(const QString& folder, NameKind kind, const QStringList& patterns = {});
 
 // "*.csv;*.txt" as its wildcards; blanks around each are dropped.
