@@ -64,7 +64,7 @@ public:
                                       "folgenden Namen auf Ihrem Computer gespeichert: ") +
                        platform::PathText(strTargetFile);
         if (!onDisk)
-            text += QStringLiteral(" ") +
+            text += QStringLiteral("\n\n") +
                     QString::fromUtf8(kMayNotBeOnDisk.data(),
                                       static_cast<qsizetype>(kMayNotBeOnDisk.size()));
         platform::MsgBox(text);

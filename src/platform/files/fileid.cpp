@@ -164,10 +164,13 @@ bool MaySpellSameFile(const std::filesystem::path& source,
             EqualIgnoringCase(source.filename(), target.filename()))
             return true;
         // The folders too may be spelt in other letter cases.
-        std::error_code ec;
-        const fs::path a = fs::weakly_canonical(fs::absolute(source, ec), ec);
-        const fs::path b = ec ? fs::path() : fs::weakly_canonical(fs::absolute(target, ec), ec);
-        return !ec && EqualIgnoringCase(a, b);
+        const auto full = [](const fs::path& p, std::error_code& ec) {
+            const fs::path absolute = fs::absolute(p, ec);
+            return ec ? fs::path() : fs::weakly_canonical(absolute, ec);
+        };
+        std::error_code ecSource, ecTarget;
+        const fs::path a = full(source, ecSource), b = full(target, ecTarget);
+        return !ecSource && !ecTarget && EqualIgnoringCase(a, b);
     } catch (...) {
         return false;
     }

@@ -223,7 +223,7 @@ void TstCommand::reportsAFailedFolderSyncAsDone()
         QCOMPARE(ReadFile(Fs(In("kunden-utf8.csv"))), std::string("neu\r\n"));
         QCOMPARE(boxes.Calls().size(), size_t{1});
         QCOMPARE(boxes.Calls()[0].text,
-                 kSuccess + In("kunden-utf8.csv") + " " +
+                 kSuccess + In("kunden-utf8.csv") + "\n\n" +
                      QString::fromUtf8(modToUTF8::kMayNotBeOnDisk.data(),
                                        qsizetype(modToUTF8::kMayNotBeOnDisk.size())));
         QCOMPARE(boxes.Calls()[0].style, 0);
