@@ -156,8 +156,8 @@ bool ConvertToUTF8(const std::filesystem::path& source,
         Reached(Stage::FirstPass);
     // Lines beyond the count, other bytes than counted, or another file or
     // length: the source changed meanwhile, and the new target goes
-    // unnamed. A fault found in part of a source is told only where the
-    // rest was not read.
+    // unnamed. A lone surrogate stops the pass where it is found, before
+    // the end that the comparison needs; the fault is told then.
     const bool whole = units.fault == Utf16Fault::None || units.fault == Utf16Fault::OddLength;
     if (whole &&
         (linesSeen > count + 1 || seen != breaks || platform::StampOf(open.source) != before))
