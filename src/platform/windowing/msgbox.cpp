@@ -127,8 +127,9 @@ int ShowBox(const QString& text, int style, const QString& title)
     // the owner deletes its children.
     const QPointer<QMessageBox> box = new QMessageBox(OwnerWindow());
     const int escape = MsgBoxEscapeAnswer(style);
-    // Without an answer for Esc the box offers no close function either:
-    // no close button where the window manager follows the hints.
+    // A close button only where Esc gives Cancel or the only OK: a question
+    // offers the window manager no close function (Windows greys its close
+    // button out), though a close request sent anyway gives its Esc answer.
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::MSWindowsFixedSizeDialogHint;
     if (escape == AnswerCancel || escape == AnswerOK)
