@@ -7,7 +7,7 @@
 namespace modToUTF8 {
 
 Outcome RunConversion(const std::filesystem::path& source, const std::string& shown, Report& report,
-                      bool guarded) noexcept
+                      bool guarded, const Conversion& convert) noexcept
 {
     try {
         // Converting a UTF-8 file as ANSI would garble it.
@@ -22,7 +22,7 @@ Outcome RunConversion(const std::filesystem::path& source, const std::string& sh
                    report.ConvertAnyway(UnixLineEndsText(shown), true);
         };
         report.Working();
-        if (!ConvertToUTF8(source, proceed))
+        if (!(convert ? convert(source, proceed) : ConvertToUTF8(source, proceed)))
             return Outcome::Skipped;
     } catch (...) {
         report.Failed();
