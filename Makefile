@@ -16,7 +16,7 @@ JOBS       ?= $(shell nproc)
 # each names every package its target's commands use.
 PKG_BUILD    := cmake ninja-build g++ binutils make
 PKG_RUN      := $(PKG_BUILD) qt6-base-dev qt6-qpa-plugins libxcb1-dev libxkbcommon-dev \
-                fonts-dejavu-core
+                fonts-liberation2 fonts-dejavu-core
 PKG_TEST     := $(PKG_RUN) libgtest-dev xvfb openbox xdotool x11-utils imagemagick \
                 bindfs fuse3 xfsprogs e2fsprogs acl util-linux mount \
                 xfwm4 metacity dbus-daemon weston qt6-wayland
@@ -27,7 +27,7 @@ PKG_BENCH    := $(PKG_RUN) libbenchmark-dev time python3
 PKG_PACKAGE  := $(PKG_RUN) dpkg-dev lintian desktop-file-utils appstream
 PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest \
                 wine64 bsdutils
-PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) fonts-liberation2 qt6-base-dev-tools dpkg-dev \
+PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) qt6-base-dev-tools dpkg-dev \
                    xz-utils icoutils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
