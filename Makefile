@@ -53,8 +53,9 @@ define configure
 	cmake --preset $(1) $(3) >$(2)/configure.log || { cat $(2)/configure.log; exit 1; }
 endef
 
-# Ninja's line per step only where it updates one line on a terminal.
-QUIET_BUILD = $$([ -t 1 ] || echo -- --quiet)
+# Ninja's progress where it updates one line on a terminal, quiet in a log:
+# make sets MAKE_TERMOUT when its output is a terminal.
+QUIET_BUILD = $(if $(MAKE_TERMOUT),,-- --quiet)
 
 .PHONY: all deps deps-run deps-test deps-sanitize deps-oldcpu deps-fuzz deps-bench deps-package \
         deps-windows deps-windows-gui print-packages configure build run test test-sanitize \
@@ -89,19 +90,19 @@ build: configure
 # The program as it ships, the splash window first; only it is built.
 run: deps-run
 	$(call configure,default,$(BUILD))
-	@cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss $(QUIET_BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss $(QUIET_BUILD)
 	$(BUILD)/bin/zeichenfluss
 
 # CTest's progress on one line on a terminal, only what did not pass
 # elsewhere (tests/run-ctest.sh).
 test: deps-test
 	$(call configure,default,$(BUILD))
-	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_BUILD)
+	cmake --build $(BUILD) -j $(JOBS) $(QUIET_BUILD)
 	@tests/run-ctest.sh $(BUILD) -j $(JOBS)
 
 test-sanitize: deps-sanitize
 	$(call configure,sanitize,$(SANITIZE))
-	@cmake --build $(SANITIZE) -j $(JOBS) $(QUIET_BUILD)
+	cmake --build $(SANITIZE) -j $(JOBS) $(QUIET_BUILD)
 	@tests/run-ctest.sh $(SANITIZE) -j $(JOBS)
 
 # The Qt-free tests on an emulated Core 2 (SSE2, SSSE3; no SSE4, AVX, AVX2),
@@ -183,7 +184,7 @@ try-windows: package-windows
 package: deps-package
 	$(call configure,default,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss zeichenfluss-convert zf_docs $(QUIET_BUILD)
-	cd $(BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	cd $(BUILD) && cpack
 	tests/package/check-package.sh $(BUILD)
 
 # The package installed with dpkg, both programs run, and removed again
