@@ -82,7 +82,7 @@ CommandLine ReadCommandLine(const std::vector<fs::path>& args)
     std::size_t i = 0;
     // The target, given as `value` to the option spelt `spelt`.
     const auto takeOutput = [&](const std::string& spelt, const fs::path* value) {
-        if (value == nullptr)
+        if (value == nullptr || value->empty())
             throw WrongCall("Die Option " + spelt + " braucht den Namen der Zieldatei.");
         if (line.output)
             throw WrongCall("Die Option -o (--output) ist mehrfach angegeben.");
