@@ -16,7 +16,7 @@ JOBS       ?= $(shell nproc)
 # each names every package its target's commands use.
 PKG_BUILD    := cmake ninja-build g++ binutils make
 PKG_RUN      := $(PKG_BUILD) qt6-base-dev qt6-qpa-plugins libxcb1-dev libxkbcommon-dev \
-                fonts-dejavu-core
+                fonts-liberation2 fonts-dejavu-core
 PKG_TEST     := $(PKG_RUN) libgtest-dev xvfb openbox xdotool x11-utils imagemagick \
                 bindfs fuse3 xfsprogs e2fsprogs acl util-linux mount strace exfat-fuse \
                 exfatprogs \
@@ -28,8 +28,7 @@ PKG_BENCH    := $(PKG_RUN) libbenchmark-dev time python3
 PKG_PACKAGE  := $(PKG_RUN) dpkg-dev lintian desktop-file-utils appstream
 PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest \
                 wine64 bsdutils icoutils
-PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) fonts-liberation2 qt6-base-dev-tools dpkg-dev \
-                   xz-utils
+PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) qt6-base-dev-tools dpkg-dev xz-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -54,8 +53,9 @@ define configure
 	cmake --preset $(1) $(3) >$(2)/configure.log || { cat $(2)/configure.log; exit 1; }
 endef
 
-# Ninja's line per step only where it updates one line on a terminal.
-QUIET_BUILD = $$([ -t 1 ] || echo -- --quiet)
+# Ninja's progress where it updates one line on a terminal, quiet in a log:
+# make sets MAKE_TERMOUT when its output is a terminal.
+QUIET_BUILD = $(if $(MAKE_TERMOUT),,-- --quiet)
 
 .PHONY: all deps deps-run deps-test deps-sanitize deps-oldcpu deps-fuzz deps-bench deps-package \
         deps-windows deps-windows-gui print-packages configure build run test test-sanitize \
@@ -90,19 +90,19 @@ build: configure
 # The program as it ships, the splash window first; only it is built.
 run: deps-run
 	$(call configure,default,$(BUILD))
-	@cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss $(QUIET_BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss $(QUIET_BUILD)
 	$(BUILD)/bin/zeichenfluss
 
 # CTest's progress on one line on a terminal, only what did not pass
 # elsewhere (tests/run-ctest.sh).
 test: deps-test
 	$(call configure,default,$(BUILD))
-	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_BUILD)
+	cmake --build $(BUILD) -j $(JOBS) $(QUIET_BUILD)
 	@tests/run-ctest.sh $(BUILD) -j $(JOBS)
 
 test-sanitize: deps-sanitize
 	$(call configure,sanitize,$(SANITIZE))
-	@cmake --build $(SANITIZE) -j $(JOBS) $(QUIET_BUILD)
+	cmake --build $(SANITIZE) -j $(JOBS) $(QUIET_BUILD)
 	@tests/run-ctest.sh $(SANITIZE) -j $(JOBS)
 
 # The Qt-free tests on an emulated Core 2 (SSE2, SSSE3; no SSE4, AVX, AVX2),
@@ -186,7 +186,7 @@ try-windows: package-windows
 package: deps-package
 	$(call configure,default,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS) --target zeichenfluss zeichenfluss-convert zf_docs $(QUIET_BUILD)
-	cd $(BUILD) && cpack >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	cd $(BUILD) && cpack
 	tests/package/check-package.sh $(BUILD)
 
 # The package installed with dpkg, both programs run, and removed again

@@ -62,11 +62,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.talvena.example/")
-# The libraries the programs link, found by dpkg-shlibdeps, and the Qt
+# The libraries the programs link, found by dpkg-shlibdeps; the Qt
 # platform plugins, which the window program loads at run time and no link
-# reveals.
+# reveals; the fonts its windows are laid out with, without which a caption
+# may not fit its button.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+list(JOIN ZF_FONT_PACKAGES ", " zf_fonts)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ${zf_fonts}")
 
 include(CPack)

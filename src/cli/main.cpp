@@ -1,6 +1,7 @@
 // zeichenfluss-convert: converts ANSI text and CSV files for a CRM import in
 // scripts, naming each target as the program's conversion command does.
 
+#include "cli/commandline.h"
 #include "conversion/conversionflow.h"
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
@@ -8,6 +9,7 @@
 #include "conversion/targetname.h"
 #include "platform/console/console.h"
 #include "platform/console/rawstreams.h"
+#include "platform/files/devicenames.h"
 #include "platform/files/error.h"
 #include "platform/files/fileid.h"
 #include "platform/files/files.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -77,6 +80,15 @@ enum Status : int {
     kSomeSkipped = 3, // none failed, but a guard kept at least one file back
 };
 
+// How a run ends early, as --help tells it.
+#ifdef _WIN32
+#define ZF_ENDED_BY                                                                                \
+    "ein Wert ab 128 nach einem Abbruch durch Strg+C, Strg+Untbr, das Schließen\n"                \
+    "des Konsolenfensters, das Abmelden oder das Herunterfahren.\n"
+#else
+#define ZF_ENDED_BY "128 + Nummer des Signals nach einem Abbruch (etwa SIGINT, SIGTERM, SIGHUP).\n"
+#endif
+
 void PrintUsage()
 {
     (void)Say(stdout,
@@ -98,19 +110,31 @@ void PrintUsage()
               "umgewandelt und auf die Standardausgabe geschrieben; dabei wird nichts\n"
               "übersprungen.\n"
               "\n"
-              "  -o, --output ZIEL  das Ergebnis der einen DATEI in ZIEL schreiben\n"
+              "  -o, --output=ZIEL  das Ergebnis der einen DATEI in ZIEL schreiben;\n"
+              "                     mit -o - auf die Standardausgabe\n"
               "  -q, --quiet        die Namen der geschriebenen Dateien nicht ausgeben\n"
-              "      --force        auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen,\n"
+              "  -f, --force        auch Dateien umwandeln, die bereits UTF-8 zu sein scheinen,\n"
               "                     nur LF als Zeilenumbruch haben oder Nullzeichen enthalten\n"
               "  -h, --help         diese Hilfe anzeigen\n"
               "  -V, --version      die Version anzeigen\n"
               "      --             alles Weitere sind Dateien, auch was mit - beginnt\n"
+              "Kurze Optionen lassen sich zusammenfassen (-qf), lange abkürzen, solange\n"
+              "sie eindeutig bleiben (--forc).\n"
               "\n"
               "Rückgabewert: 0 alle Dateien umgewandelt; 1 mindestens eine Datei nicht\n"
               "umgewandelt oder eine Ausgabe ging verloren; 2 falscher Aufruf; 3 keine\n"
               "Datei misslungen, aber mindestens eine übersprungen (etwa weil sie bereits\n"
-              "UTF-8 zu sein scheint); 128 + Nummer des Signals nach einem Abbruch (etwa\n"
-              "SIGINT, SIGTERM, SIGHUP).\n");
+              "UTF-8 zu sein scheint);\n" ZF_ENDED_BY);
+}
+
+// The version in the form GNU programs give it.
+void PrintVersion()
+{
+    (void)Say(stdout, "zeichenfluss-convert (Zeichenfluss) " ZF_VERSION_SHOWN "\n"
+                      "Copyright (C) 2026 Talvena Software GmbH\n"
+                      "Lizenz: kostenlos für die Anwender des Quellmark Systems; darf unverändert\n"
+                      "kopiert und weitergegeben werden.\n"
+                      "Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.\n");
 }
 
 // A wrong call: one line that says what is wrong, one that points to the help.
@@ -221,11 +245,7 @@ private:
     const fs::path& given_;
 };
 
-struct Options {
-    bool force = false;
-    bool quiet = false;
-    std::optional<fs::path> output; // -o: the target, instead of the name beside the source
-};
+using cli::CommandLine;
 
 // `given` with its file name replaced by `name`: the target beside the
 // source, written the way the user wrote the source.
@@ -235,14 +255,67 @@ fs::path Beside(const fs::path& given, const fs::path::string_type& name)
     return fs::path(text.substr(0, text.size() - given.filename().native().size()) + name);
 }
 
+// -o -: the file converted onto standard output, its guards asked first
+// from the count of its line breaks. What went out before a failure stays
+// out.
+bool ConvertToStandardOutput(const fs::path& source,
+                             const std::function<bool(const modToUTF8::LineBreaks&)>& proceed)
+{
+    if (!proceed(modToUTF8::CountLineBreaks(source)))
+        return false;
+    platform::UseRawStandardStreams();
+    const platform::Handle h = platform::NextFreeHandle();
+    platform::OpenBinaryRead(source, h);
+    try {
+        platform::RawOutput out;
+        modToUTF8::ConvertStream(
+            [h](std::span<char> into) {
+                return platform::ReadBytes(
+                    h, std::span(reinterpret_cast<std::uint8_t*>(into.data()), into.size()));
+            },
+            [&out](std::span<const std::uint8_t> bytes) {
+                if (const std::error_code ec = out.Write(bytes))
+                    throw platform::SystemError(ec);
+            });
+        if (const std::error_code ec = out.Flush())
+            throw platform::SystemError(ec);
+    } catch (...) {
+        platform::Abandon(h);
+        throw;
+    }
+    platform::Close(h);
+    return true;
+}
+
+// Refuses, on Windows, a name that Windows takes for a device or a stream
+// of a file, whatever it ends in.
+void CheckWindowsName([[maybe_unused]] const fs::path& name)
+{
+#ifdef _WIN32
+    if (platform::IsDeviceName(name))
+        throw platform::Error(platform::errBadFileNameOrNumber,
+                              "Der Name " + Shown(name.filename()) +
+                                  " bezeichnet unter Windows ein Gerät (CON, PRN, AUX, NUL, "
+                                  "COM1 bis COM9, LPT1 bis LPT9, mit jeder Dateiendung), keine "
+                                  "Datei. Wählen Sie einen anderen Namen.");
+    if (platform::IsStreamName(name))
+        throw platform::Error(platform::errBadFileNameOrNumber,
+                              "Der Name " + Shown(name.filename()) +
+                                  " bezeichnet mit dem Doppelpunkt einen Datenstrom einer Datei, "
+                                  "keine Datei. Geben Sie den Namen ohne Doppelpunkt an.");
+#endif
+}
+
 // Converts one file; prints the target (unless quiet) or a German message
 // that names the file as the user gave it. Unless `force`, a file that
 // seems to be UTF-8 already, whose lines end in LF alone or that holds NUL
 // bytes is skipped.
-Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written) noexcept
+Outcome ConvertOne(const fs::path& arg, const CommandLine& options, Written& written) noexcept
 {
     fs::path shown; // the target as the user would write it
+    const bool toStandardOutput = options.output && *options.output == fs::path("-");
     try {
+        CheckWindowsName(arg);
         std::error_code ec;
         if (fs::is_directory(arg, ec)) {
             // Refused by the opening itself, with its message for a folder,
@@ -256,7 +329,10 @@ Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written
             platform::Raise(platform::errPathNotFound);
         const auto folder = full.parent_path().native();
         const auto name = full.filename().native();
-        if (options.output) {
+        if (toStandardOutput) {
+            modToUTF8::strTargetFile.clear();
+        } else if (options.output) {
+            CheckWindowsName(*options.output);
             shown = *options.output;
             modToUTF8::strTargetFile = fs::absolute(*options.output, ec);
             if (ec)
@@ -274,16 +350,18 @@ Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written
             modToUTF8::strTargetFile = modToUTF8::JoinPath<fs::path::value_type>(folder, *target);
         }
         const fs::path source = modToUTF8::JoinPath<fs::path::value_type>(folder, name);
-        if (!platform::PathFits(source) || !platform::PathFits(modToUTF8::strTargetFile))
+        if (!platform::PathFits(source) ||
+            (!toStandardOutput && !platform::PathFits(modToUTF8::strTargetFile)))
             throw platform::Error(platform::errBadFileNameOrNumber, "Der Pfad ist zu lang.");
-        if (written.Holds(modToUTF8::strTargetFile))
+        if (!toStandardOutput && written.Holds(modToUTF8::strTargetFile))
             throw platform::Error(platform::errFileAlreadyExists,
                                   "Die Zieldatei " + Shown(shown) +
                                       " wurde in diesem Aufruf bereits geschrieben und wird "
                                       "nicht überschrieben.");
         CliReport report(arg);
-        const modToUTF8::Outcome outcome =
-            modToUTF8::RunConversion(source, Shown(arg), report, !options.force);
+        const modToUTF8::Outcome outcome = modToUTF8::RunConversion(
+            source, Shown(arg), report, !options.force,
+            toStandardOutput ? ConvertToStandardOutput : modToUTF8::Conversion());
         if (outcome != modToUTF8::Outcome::Converted)
             return outcome;
     } catch (...) {
@@ -292,6 +370,8 @@ Outcome ConvertOne(const fs::path& arg, const Options& options, Written& written
         ReportFailure(arg, e);
         return Outcome::Failed;
     }
+    if (toStandardOutput) // the bytes went out; no name to tell
+        return g_outputFailed ? Outcome::Failed : Outcome::Converted;
     written.Add(modToUTF8::strTargetFile);
     if (options.quiet)
         return Outcome::Converted;
@@ -353,56 +433,30 @@ int ConvertStandardInput() noexcept
 
 int Run(int argc, char** argv)
 {
-    // "--output=ZIEL", the long option with its value in one word.
-    const fs::path outputIs("--output=");
-    std::vector<fs::path> files;
-    Options options;
-    bool onlyFiles = false;
-    auto args = platform::Arguments(argc, argv);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        fs::path& arg = args[i];
-        const auto& a = arg.native();
-        if (onlyFiles || a.size() < 2 || a[0] != '-') {
-            files.push_back(std::move(arg));
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "--force") {
-            options.force = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "-h" || arg == "--help") {
-            PrintUsage();
-            return g_outputFailed ? kSomeFailed : kAllConverted;
-        } else if (arg == "-V" || arg == "--version") {
-            (void)Say(stdout, "zeichenfluss-convert " ZF_VERSION "\n");
-            return g_outputFailed ? kSomeFailed : kAllConverted;
-        } else if (const bool inOneWord = a.starts_with(outputIs.native());
-                   inOneWord || arg == "-o" || arg == "--output") {
-            if (!inOneWord && i + 1 == args.size())
-                return WrongCall("Die Option " + Shown(arg) + " braucht den Namen der Zieldatei.");
-            if (options.output)
-                return WrongCall("Die Option -o (--output) ist mehrfach angegeben.");
-            options.output =
-                inOneWord ? fs::path(a.substr(outputIs.native().size())) : std::move(args[++i]);
-        } else {
-            return WrongCall("unbekannte Option: " + Shown(arg));
-        }
+    CommandLine options;
+    try {
+        options = cli::ReadCommandLine(platform::Arguments(argc, argv));
+    } catch (const cli::WrongCall& e) {
+        return WrongCall(e.what());
     }
-    if (files.empty())
-        return WrongCall("keine Datei angegeben (- wandelt die Standardeingabe um)");
-    const bool filter = std::find(files.begin(), files.end(), fs::path("-")) != files.end();
-    if (filter && files.size() > 1)
-        return WrongCall("- (die Standardeingabe) kann nur als einzige DATEI angegeben werden.");
-    if (filter && options.output)
-        return WrongCall("- (die Standardeingabe) wird immer auf die Standardausgabe "
-                         "geschrieben, nicht mit -o.");
-    if (options.output && files.size() > 1)
-        return WrongCall("Mit -o (--output) kann nur eine DATEI angegeben werden.");
-    if (filter) {
+    switch (options.action) {
+    case CommandLine::Action::Help:
+        PrintUsage();
+        return g_outputFailed ? kSomeFailed : kAllConverted;
+    case CommandLine::Action::Version:
+        PrintVersion();
+        return g_outputFailed ? kSomeFailed : kAllConverted;
+    case CommandLine::Action::Convert:
+        break;
+    }
+    const auto& files = options.files;
+    if (files.front() == fs::path("-")) {
         platform::EndOnInterrupt(FilterInterruptedText);
         return ConvertStandardInput();
     }
-    platform::EndOnInterrupt(InterruptedText);
+    // What went to standard output before an interruption is gone out.
+    const bool toStandardOutput = options.output && *options.output == fs::path("-");
+    platform::EndOnInterrupt(toStandardOutput ? FilterInterruptedText : InterruptedText);
     Written written(files.size());
     bool failed = false;
     bool skipped = false;

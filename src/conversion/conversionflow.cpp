@@ -8,7 +8,7 @@
 namespace modToUTF8 {
 
 Outcome RunConversion(const std::filesystem::path& source, const std::string& shown, Report& report,
-                      bool guarded) noexcept
+                      bool guarded, const Conversion& convert) noexcept
 {
     bool onDisk = true;
     try {
@@ -30,7 +30,7 @@ Outcome RunConversion(const std::filesystem::path& source, const std::string& sh
                    report.ConvertAnyway(UnixLineEndsText(shown), true);
         };
         report.Working();
-        if (!ConvertToUTF8(source, proceed, &onDisk))
+        if (!(convert ? convert(source, proceed) : ConvertToUTF8(source, proceed, &onDisk)))
             return Outcome::Skipped;
     } catch (...) {
         report.Failed();

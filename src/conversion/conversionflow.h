@@ -4,7 +4,10 @@
 // it: the guards, the conversion and the report, told to the user in the
 // caller's own way (message boxes, standard error).
 
+#include "conversion/linecounter.h"
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace modToUTF8 {
@@ -39,13 +42,19 @@ public:
     virtual void Converted(bool onDisk) = 0;
 };
 
-// Converts `source` into strTargetFile, which the caller has named: first
-// the check for a source that is UTF-8 already, then the conversion, whose
-// count also tells whether the lines end in LF alone; a guard that finds
-// its case asks `report` before anything is written; without `guarded`
-// nothing is checked or asked. `shown` is the name the guards' texts give
-// the source. Throws nothing.
+// Where a request's conversion writes, if not to strTargetFile: converts
+// `source` as ConvertToUTF8 does, asking `proceed` with its line breaks
+// before anything is written; returns false when it said no.
+using Conversion = std::function<bool(const std::filesystem::path& source,
+                                      const std::function<bool(const LineBreaks&)>& proceed)>;
+
+// Converts `source` into strTargetFile, which the caller has named (or by
+// `convert`, where given): first the check for a source that is UTF-8
+// already, then the conversion, whose count also tells whether the lines
+// end in LF alone; a guard that finds its case asks `report` before
+// anything is written; without `guarded` nothing is checked or asked.
+// `shown` is the name the guards' texts give the source. Throws nothing.
 Outcome RunConversion(const std::filesystem::path& source, const std::string& shown, Report& report,
-                      bool guarded = true) noexcept;
+                      bool guarded = true, const Conversion& convert = {}) noexcept;
 
 } // namespace modToUTF8

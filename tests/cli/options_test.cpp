@@ -114,6 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    WrongCall("unbekannte Option: -x"),
                    {}},
+        OptionCase{"UnknownLetterInABundle",
+                   "-qx kunden.csv",
+                   {},
+                   2,
+                   "",
+                   WrongCall("unbekannte Option: -x"),
+                   {}},
+        OptionCase{"ValueForAnOptionThatTakesNone",
+                   "--force=ja kunden.csv",
+                   {},
+                   2,
+                   "",
+                   WrongCall("Die Option --force nimmt keinen Wert: --force=ja"),
+                   {}},
         OptionCase{"UnknownLongOption",
                    "--frisch kunden.csv",
                    {},
@@ -134,6 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    WrongCall("Die Option -o braucht den Namen der Zieldatei."),
+                   {}},
+        OptionCase{"OutputOfAnEmptyName",
+                   "--output= kunden.csv",
+                   {},
+                   2,
+                   "",
+                   WrongCall("Die Option --output braucht den Namen der Zieldatei."),
                    {}},
         OptionCase{"OutputForTwoSources",
                    "-o ziel.csv kunden.csv schon.csv",
@@ -165,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                    WrongCall("- (die Standardeingabe) kann nur als einzige DATEI angegeben "
                              "werden."),
                    {}},
+        OptionCase{"StandardOutputForTwoSources",
+                   "-o - kunden.csv schon.csv",
+                   {},
+                   2,
+                   "",
+                   WrongCall("Mit -o (--output) kann nur eine DATEI angegeben werden."),
+                   {}},
         OptionCase{"StandardInputWithOutput",
                    "-o ziel.csv -",
                    std::string("a"),
@@ -179,6 +207,43 @@ INSTANTIATE_TEST_SUITE_P(
             "QuietShort", "-q kunden.csv", {}, 0, "", "", {{"kunden-utf8.csv", kKundenUtf8}}},
         OptionCase{
             "QuietLong", "kunden.csv --quiet", {}, 0, "", "", {{"kunden-utf8.csv", kKundenUtf8}}},
+        // Options as getopt reads them: bundled, by a unique prefix, a
+        // value attached.
+        OptionCase{"BundledShortOptions",
+                   "-qf schon.csv",
+                   {},
+                   0,
+                   "",
+                   "",
+                   {{"schon-utf8.csv", kSchonForced}}},
+        OptionCase{"LongOptionsByPrefix",
+                   "--forc --qu schon.csv",
+                   {},
+                   0,
+                   "",
+                   "",
+                   {{"schon-utf8.csv", kSchonForced}}},
+        OptionCase{"OutputAttached",
+                   "-oziel.csv kunden.csv",
+                   {},
+                   0,
+                   "ziel.csv\n",
+                   "",
+                   {{"ziel.csv", kKundenUtf8}}},
+        OptionCase{"OutputLastInABundle",
+                   "-qo ziel.csv kunden.csv",
+                   {},
+                   0,
+                   "",
+                   "",
+                   {{"ziel.csv", kKundenUtf8}}},
+        OptionCase{"OutputByPrefix",
+                   "--out=ziel.csv kunden.csv",
+                   {},
+                   0,
+                   "ziel.csv\n",
+                   "",
+                   {{"ziel.csv", kKundenUtf8}}},
         OptionCase{"QuietStillComplains",
                    "-q fehlt.csv kunden.csv",
                    {},
@@ -268,6 +333,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "schon-utf8.csv\n",
                    "",
                    {{"schon-utf8.csv", kSchonForced}}},
+        OptionCase{"ForcedShort",
+                   "-f schon.csv",
+                   {},
+                   0,
+                   "schon-utf8.csv\n",
+                   "",
+                   {{"schon-utf8.csv", kSchonForced}}},
+
+        // -o -: a file onto standard output, as iconv -o - writes; no name
+        // printed, no file written, the guards as for a file. (An empty
+        // standard input makes the output compared as bytes.)
+        OptionCase{"OutputToStandardOutput", "-o - kunden.csv", "", 0, kKundenUtf8, "", {}},
+        OptionCase{
+            "OutputToStandardOutputSkips", "-o - schon.csv", "", 3, "", Skipped("schon.csv"), {}},
+        OptionCase{"OutputToStandardOutputForced", "-fo - schon.csv", "", 0, kSchonForced, "", {}},
+        OptionCase{"OutputToStandardOutputOfAMissingFile",
+                   "-o - fehlt.csv",
+                   "",
+                   1,
+                   "",
+                   NotConverted("fehlt.csv", "Fehler 53: Datei nicht gefunden"),
+                   {}},
+        OptionCase{"FilterOntoStandardOutput", "-o - -", kKunden, 0, kKundenUtf8, "", {}},
 
         // A folder is a folder, whatever its name.
         OptionCase{"FolderWithoutEnding", "daten", {}, 1, "", NotConverted("daten", kFolder), {}},
@@ -308,6 +396,93 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"FilterAfterDashDash", "-q -- -", std::string("a\rb"), 0, "a\r\nb\r\n", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifdef _WIN32
+// Windows' own habits: /? for the help; names that Windows gives to
+// devices or to the streams of a file are no files, whatever they end in.
+std::string WindowsName(const std::string& given, const std::string& name, bool device)
+{
+    return NotConverted(given, "Fehler 52: Der Name " + name +
+                                   (device ? " bezeichnet unter Windows ein Ger\xC3\xA4t (CON, "
+                                             "PRN, AUX, NUL, COM1 bis COM9, LPT1 bis LPT9, mit "
+                                             "jeder Dateiendung), keine Datei. W\xC3\xA4hlen Sie "
+                                             "einen anderen Namen."
+                                           : " bezeichnet mit dem Doppelpunkt einen Datenstrom "
+                                             "einer Datei, keine Datei. Geben Sie den Namen ohne "
+                                             "Doppelpunkt an."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnWindows, Options,
+    testing::Values(
+        OptionCase{
+            "ConsoleDevice", "con.csv", {}, 1, "", WindowsName("con.csv", "con.csv", true), {}},
+        OptionCase{"NullDevice", "NUL.txt", {}, 1, "", WindowsName("NUL.txt", "NUL.txt", true), {}},
+        OptionCase{"SerialPort",
+                   "sub\\com1.csv",
+                   {},
+                   1,
+                   "",
+                   WindowsName("sub\\com1.csv", "com1.csv", true),
+                   {}},
+        OptionCase{"PrinterPortWithTwoEndings",
+                   "Lpt9.txt.CSV",
+                   {},
+                   1,
+                   "",
+                   WindowsName("Lpt9.txt.CSV", "Lpt9.txt.CSV", true),
+                   {}},
+        OptionCase{"NoDeviceBeyondNine",
+                   "com10.csv",
+                   {},
+                   0,
+                   "com10-utf8.csv\n",
+                   "",
+                   {{"com10-utf8.csv", kKundenUtf8}},
+                   {{"com10.csv", kKunden}}},
+        OptionCase{"DeviceAsTarget",
+                   "-o aux.csv kunden.csv",
+                   {},
+                   1,
+                   "",
+                   WindowsName("kunden.csv", "aux.csv", true),
+                   {}},
+        OptionCase{"StreamOfAFile",
+                   "kunden.csv::$DATA",
+                   {},
+                   1,
+                   "",
+                   WindowsName("kunden.csv::$DATA", "kunden.csv::$DATA", false),
+                   {}},
+        OptionCase{"NamedStream",
+                   "kunden.csv:Zone.Identifier",
+                   {},
+                   1,
+                   "",
+                   WindowsName("kunden.csv:Zone.Identifier", "kunden.csv:Zone.Identifier", false),
+                   {}},
+        OptionCase{"StreamAsTarget",
+                   "-o ziel.csv:geheim kunden.csv",
+                   {},
+                   1,
+                   "",
+                   WindowsName("kunden.csv", "ziel.csv:geheim", false),
+                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, SlashQuestionMarkGivesTheHelpOnWindows)
+{
+    const Outcome help = Convert("--help");
+    const Outcome slash = Convert("/?");
+    EXPECT_EQ(slash.status, 0) << slash.err;
+    EXPECT_EQ(slash.err, "");
+    EXPECT_EQ(slash.out, help.out);
+}
+#endif
+
+// Every option in the help, each with its short and its long name.
+const char* const kOptionLines[] = {"-o, --output=ZIEL", "-q, --quiet", "-f, --force", "-h, --help",
+                                    "-V, --version"};
+
 TEST_F(Cli, ShortAndLongHelpAndVersionAreTheSame)
 {
     const Outcome help = Convert("--help");
@@ -315,22 +490,82 @@ TEST_F(Cli, ShortAndLongHelpAndVersionAreTheSame)
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind(Lines("Aufruf: zeichenfluss-convert [OPTION]... DATEI...\n"), 0), 0u)
         << help.out;
-    for (const char* told : {"-o, --output ZIEL", "-q, --quiet", "-h, --help", "-V, --version",
-                             "0 alle Dateien umgewandelt", "2 falscher Aufruf",
+    for (const char* told : kOptionLines)
+        EXPECT_NE(help.out.find(Lines(told)), std::string::npos) << told;
+    for (const char* told : {"0 alle Dateien umgewandelt", "2 falscher Aufruf",
                              "3 keine\nDatei misslungen, aber mindestens eine \xC3\xBC"
                              "bersprungen"})
         EXPECT_NE(help.out.find(Lines(told)), std::string::npos) << told;
-    const Outcome shortHelp = Convert("-h");
-    EXPECT_EQ(shortHelp.status, 0);
-    EXPECT_EQ(shortHelp.out, help.out);
+#ifdef _WIN32
+    // The console's events, not signals that Windows does not send.
+    for (const char* told : {"Strg+C", "Strg+Untbr",
+                             "Schlie\xC3\x9F"
+                             "en\ndes Konsolenfensters",
+                             "Abmelden", "Herunterfahren"})
+        EXPECT_NE(help.out.find(Lines(told)), std::string::npos) << told;
+    EXPECT_EQ(help.out.find("SIG"), std::string::npos) << help.out;
+#else
+    EXPECT_NE(help.out.find("SIGINT"), std::string::npos) << help.out;
+#endif
+    for (const char* shortHelp : {"-h", "--he", "-qh"}) {
+        const Outcome r = Convert(shortHelp);
+        EXPECT_EQ(r.status, 0) << shortHelp;
+        EXPECT_EQ(r.out, help.out) << shortHelp;
+    }
 
-    for (const char* version : {"--version", "-V"}) {
-        const Outcome r = Convert(version);
-        EXPECT_EQ(r.status, 0) << version;
-        EXPECT_EQ(r.out, Lines("zeichenfluss-convert " ZF_VERSION "\n")) << version;
-        EXPECT_EQ(r.err, "") << version;
+    // The GNU form: name, package and version; copyright; licence; warranty.
+    const std::string version = Lines("zeichenfluss-convert (Zeichenfluss) " ZF_VERSION_SHOWN "\n"
+                                      "Copyright (C) 2026 Talvena Software GmbH\n");
+    for (const char* asked : {"--version", "-V", "--vers", "-qV"}) {
+        const Outcome r = Convert(asked);
+        EXPECT_EQ(r.status, 0) << asked;
+        EXPECT_EQ(r.out.rfind(version, 0), 0u) << asked << ": " << r.out;
+        EXPECT_NE(r.out.find("KEINE GARANTIE"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "") << asked;
     }
 }
+
+#ifndef _WIN32
+// Whether `text` holds `word` as a word of its own: not inside a longer
+// option (-f in --force), with nothing but `ends` behind it.
+bool HoldsWord(const std::string& text, const std::string& word, const std::string& ends)
+{
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool alone = at == 0 || text[at - 1] != '-';
+        const auto behind = at + word.size();
+        if (alone && behind < text.size() && ends.find(text[behind]) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The manual page and the documentation name every option of the help,
+// and the manual pages' footers the version that --version gives.
+TEST_F(Cli, ManualPageAndDocumentationAgreeWithTheHelp)
+{
+    const std::string manual = ReadFile(fs::path(DOCS_DIR) / "zeichenfluss-convert.1");
+    const std::string usage = ReadFile(fs::path(DOCS_DIR) / "using.md");
+    const std::string readme = ReadFile(fs::path(DOCS_DIR) / ".." / "README.md");
+    for (const std::string line : kOptionLines) {
+        const std::string letter = line.substr(0, 2);
+        const std::string name = line.substr(4, line.find_first_of("= ", 4) - 4);
+        for (const std::string& spelt : {letter, name}) {
+            std::string roff; // roff writes a minus as \-
+            for (const char c : spelt)
+                roff += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_TRUE(HoldsWord(manual, roff, " =\n\\")) << roff << " in the manual page";
+            EXPECT_TRUE(HoldsWord(usage, "`" + spelt, "` =")) << spelt << " in using.md";
+            EXPECT_TRUE(HoldsWord(readme, "`" + spelt, "` =")) << spelt << " in README.md";
+        }
+    }
+    for (const char* page : {"zeichenfluss.1", "zeichenfluss-convert.1"}) {
+        const std::string text = ReadFile(fs::path(DOCS_DIR) / page);
+        const std::string th = text.substr(0, text.find('\n'));
+        EXPECT_NE(th.find("\"Zeichenfluss " ZF_VERSION_SHOWN "\""), std::string::npos)
+            << page << ": " << th;
+    }
+}
+#endif
 
 // The filter gives byte for byte what the conversion of a file of the same
 // bytes writes, also where a line, a CR LF or a character straddles the

@@ -1,5 +1,6 @@
 #include "platform/windowing/layout.h"
 
+#include <QFontInfo>
 #include <QStringList>
 #include <QWidget>
 
@@ -41,17 +42,25 @@ QFont LayoutFont(const QString& family, double points, bool bold)
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);
+    // Its own width, not the narrower one a window's buttons may have.
+    font.setStretch(QFont::Unstretched);
     return font;
 }
 
 QFont DialogFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    const QStringList narrow = {QStringLiteral("MS Sans Serif"),
+                                QStringLiteral("Microsoft Sans Serif"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
+    font.setFamilies(narrow + QStringList{QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
+    // Without any of them (a desktop with DejaVu Sans alone, some 10 %
+    // wider), the face is drawn narrower, so that the captions laid out for
+    // those widths still fit their buttons.
+    if (!narrow.contains(QFontInfo(font).family()))
+        font.setStretch(kWideFaceStretch);
     return font;
 }
 

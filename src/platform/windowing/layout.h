@@ -38,10 +38,15 @@ void ResizeClientTwips(QWidget* window, int width, int height);
 // stands in for it (DejaVu Sans on Debian). Throws nothing.
 QFont LayoutFont(const QString& family, double points, bool bold = false);
 
+// How much narrower the buttons' font is drawn in a face that is not one
+// of Arial's widths, in percent of its own width.
+inline constexpr int kWideFaceStretch = 88;
+
 // The toolkit's default font for buttons and lists: 8.25 pt in a narrow
 // sans-serif face ("MS Sans Serif" on Windows, Liberation Sans with its
 // Arial metrics on Debian), so that captions laid out for it fit their
-// buttons. Every window starts with it. Throws nothing.
+// buttons; another face is drawn at kWideFaceStretch. Every window starts
+// with it. Needs the application. Throws nothing.
 QFont DialogFont();
 
 } // namespace platform
