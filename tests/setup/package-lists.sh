@@ -31,7 +31,7 @@ files[oldcpu]="$core $tests tests/oldcpu"
 files[fuzz]="src/platform/files src/platform/console $(ls src/conversion/*.*) src/conversion/CMakeLists.txt
              src/cli tests/fuzz"
 files[bench]="$core bench"
-files[package]="$core cmake/packaging.cmake tests/package"
+files[package]="$core cmake/packaging.cmake tests/package/check-package.sh tests/package/install-package.sh"
 files[windows]="cmake/mingw-w64.cmake tests/cli/console_umlauts.sh tests/cli/console_events.sh
                 tests/cli/copied_alone.sh tests/shell/windows_resources.cmake"
 files[windows-gui]="${files[windows]} cmake/wine-qt.cmake tools/windows tests/shell/CMakeLists.txt
