@@ -19,7 +19,7 @@ PKG_RUN      := $(PKG_BUILD) qt6-base-dev qt6-qpa-plugins libxcb1-dev libxkbcomm
                 fonts-liberation2 fonts-dejavu-core
 PKG_TEST     := $(PKG_RUN) libgtest-dev xvfb openbox xdotool x11-utils imagemagick \
                 bindfs fuse3 xfsprogs e2fsprogs acl util-linux mount strace exfat-fuse \
-                exfatprogs \
+                exfatprogs fusefat dosfstools \
                 xfwm4 metacity dbus-daemon weston qt6-wayland
 PKG_SANITIZE := $(PKG_TEST)
 PKG_OLDCPU   := $(PKG_TEST) qemu-user

@@ -117,7 +117,8 @@ public:
     {
         folder = at;
         fs::create_directories(folder);
-        fs::permissions(folder, fs::perms::all);
+        std::error_code ec; // a stick's file system may keep no rights
+        fs::permissions(folder, fs::perms::all, ec);
         source = folder / "kunden.csv";
         target = folder / "kunden-utf8.csv";
         WriteFile(source, kSource);
@@ -143,19 +144,22 @@ public:
         return {};
     }
 
-    // An exFAT image through its FUSE driver on a loop device, as a USB
-    // stick is met; the folder is its top.
-    std::optional<std::string> ExFat()
+    // A stick's file system: an image of `kind` made by `mkfs`, mounted
+    // through the FUSE driver `driver` (its mount command before device
+    // and folder) on a loop device; the folder is its top.
+    std::optional<std::string> Stick(const std::string& kind, const std::string& mkfs,
+                                     const std::string& driver, const std::string& packages)
     {
         if (::geteuid() != 0)
-            return "mounting an exFAT image needs root";
-        if (Shell("command -v mkfs.exfat mount.exfat-fuse losetup >/dev/null") != 0)
-            return "mkfs.exfat (exfatprogs) or mount.exfat-fuse (exfat-fuse) is missing";
+            return "mounting a " + kind + " image needs root";
+        const std::string tool = driver.substr(0, driver.find(' '));
+        if (Shell("command -v " + mkfs + " " + tool + " losetup >/dev/null") != 0)
+            return mkfs + " or " + tool + " is missing (" + packages + ")";
         if (!fs::exists("/dev/fuse"))
             return "no /dev/fuse";
         const fs::path image = dir / "stick.img";
         const fs::path out = dir / "loop";
-        if (Shell("truncate -s 16M " + Quoted(image) + " && mkfs.exfat " + Quoted(image) +
+        if (Shell("truncate -s 16M " + Quoted(image) + " && " + mkfs + " " + Quoted(image) +
                   " >/dev/null && losetup -f --show " + Quoted(image) + " >" + Quoted(out)) != 0)
             return "no loop device for the image";
         loop = ReadFile(out);
@@ -163,12 +167,17 @@ public:
             loop.pop_back();
         const fs::path at = dir / "stick";
         fs::create_directories(at);
-        if (Shell("mount.exfat-fuse -o allow_other " + loop + " " + Quoted(at) + " >/dev/null") !=
-            0)
-            return "mount.exfat-fuse failed";
+        if (Shell(driver + " " + loop + " " + Quoted(at) + " >/dev/null 2>&1") != 0)
+            return tool + " failed";
         mount.Adopt(at);
         Place(at);
         return {};
+    }
+    // exFAT, as most USB sticks have it.
+    std::optional<std::string> ExFat()
+    {
+        return Stick("exFAT", "mkfs.exfat", "mount.exfat-fuse -o allow_other",
+                     "exfatprogs, exfat-fuse");
     }
 
     TempDir dir;
@@ -320,6 +329,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"ExFatKilledBeforeTheRename", [](Replace& t) { return t.ExFat(); },
                     "kunden.csv", "rename,renameat,renameat2:signal=SIGKILL", 128 + SIGKILL,
                     nullptr, Left::Old},
+        // Its driver keeps no rights at all: fchmod gives ENOSYS.
+        ReplaceCase{"FatThroughFusefat",
+                    [](Replace& t) {
+                        return t.Stick("FAT", "mkfs.vfat", "fusefat -o rw+,allow_other",
+                                       "dosfstools, fusefat");
+                    },
+                    "kunden.csv", nullptr, 0, "", Left::New},
         ReplaceCase{"FolderSyncFailsWithEIO", Plain, "kunden.csv", "fsync:error=EIO", 0,
                     kMayNotBeOnDisk.c_str(), Left::New},
         ReplaceCase{"FolderSyncFailsWithENOSPC", Plain, "kunden.csv", "fsync:error=ENOSPC", 0,
