@@ -17,7 +17,7 @@ JOBS       ?= $(shell nproc)
 PKG_BUILD    := cmake ninja-build g++ binutils make
 PKG_RUN      := $(PKG_BUILD) qt6-base-dev qt6-qpa-plugins libxcb1-dev libxkbcommon-dev \
                 fonts-dejavu-core
-PKG_TEST     := $(PKG_RUN) libgtest-dev xvfb openbox xdotool x11-utils imagemagick \
+PKG_TEST     := $(PKG_RUN) libgtest-dev xvfb openbox xdotool x11-utils imagemagick strace \
                 bindfs fuse3 xfsprogs e2fsprogs acl util-linux mount \
                 xfwm4 metacity dbus-daemon weston qt6-wayland
 PKG_SANITIZE := $(PKG_TEST)

@@ -9,24 +9,33 @@ namespace modToUTF8 {
 Outcome RunConversion(const std::filesystem::path& source, const std::string& shown, Report& report,
                       bool guarded) noexcept
 {
-    try {
-        // Converting a UTF-8 file as ANSI would garble it.
-        if (guarded && LooksLikeUTF8(source) &&
-            !report.ConvertAnyway(AlreadyUTF8Text(shown), false))
-            return Outcome::Skipped;
+    // A question answered Yes is not asked again when the user tries again.
+    bool utf8Allowed = !guarded;
+    bool unixAllowed = !guarded;
+    for (;;) {
+        try {
+            // Converting a UTF-8 file as ANSI would garble it.
+            if (!utf8Allowed && LooksLikeUTF8(source)) {
+                if (!report.ConvertAnyway(AlreadyUTF8Text(shown), false))
+                    return Outcome::Skipped;
+                utf8Allowed = true;
+            }
 
-        // A file whose lines end in LF alone would become one line: the
-        // count tells, before anything is written.
-        const auto proceed = [&](const LineBreaks& breaks) {
-            return !guarded || !HasUnixLineEndsOnly(breaks) ||
-                   report.ConvertAnyway(UnixLineEndsText(shown), true);
-        };
-        report.Working();
-        if (!ConvertToUTF8(source, proceed))
-            return Outcome::Skipped;
-    } catch (...) {
-        report.Failed();
-        return Outcome::Failed;
+            // A file whose lines end in LF alone would become one line: the
+            // count tells, before anything is written.
+            const auto proceed = [&](const LineBreaks& breaks) {
+                if (unixAllowed || !HasUnixLineEndsOnly(breaks))
+                    return true;
+                return unixAllowed = report.ConvertAnyway(UnixLineEndsText(shown), true);
+            };
+            report.Working();
+            if (!ConvertToUTF8(source, proceed))
+                return Outcome::Skipped;
+            break;
+        } catch (...) {
+            if (!report.Failed())
+                return Outcome::Failed;
+        }
     }
     report.Converted();
     return Outcome::Converted;

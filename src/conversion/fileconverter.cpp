@@ -7,6 +7,7 @@
 #include "platform/files/files.h"
 
 #include <string>
+#include <utility>
 
 namespace modToUTF8 {
 
@@ -48,6 +49,25 @@ void CheckTarget()
                               "Unter dem Namen der Zieldatei gibt es bereits einen Ordner.");
 }
 
+// Runs one step on the source or the target: a failure it throws says which
+// file it is about, and a refused target whether its folder refuses it.
+template <class Step> decltype(auto) On(platform::Subject file, Step&& step)
+{
+    try {
+        return std::forward<Step>(step)();
+    } catch (platform::Error& e) {
+        if (e.About() == platform::Subject::Unknown)
+            e.SetAbout(file);
+        if (file == platform::Subject::Target && e.Why() == platform::Cause::Denied &&
+            platform::FolderRefusesNewFiles(strTargetFile.parent_path()))
+            e.SetWhy(platform::Cause::FolderDenied);
+        throw;
+    }
+}
+
+constexpr auto kSource = platform::Subject::Source;
+constexpr auto kTarget = platform::Subject::Target;
+
 } // namespace
 
 void SetStageHook(std::function<void(Stage)> hook)
@@ -66,14 +86,14 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     if (platform::SameFile(source, strTargetFile))
         throw platform::Error(platform::errPathFileAccess,
                               "Die Zieldatei ist dieselbe Datei wie die Quelldatei.");
-    CheckTarget();
+    On(kTarget, CheckTarget);
 
     // Both passes must see the same file: a change in between would leave
     // the target short of lines or with lines of two versions.
-    const platform::FileStamp before = platform::StampOf(source);
+    const platform::FileStamp before = On(kSource, [&] { return platform::StampOf(source); });
     // The CRs bound the lines the conversion may find; the LFs come with
     // them for `proceed`.
-    const LineBreaks breaks = CountLineBreaks(source);
+    const LineBreaks breaks = On(kSource, [&] { return CountLineBreaks(source); });
     const std::int64_t count = breaks.crs;
     if (proceed && !proceed(breaks))
         return false;
@@ -81,23 +101,25 @@ bool ConvertToUTF8(const std::filesystem::path& source,
 
     Cleanup open;
     open.source = platform::NextFreeHandle();
-    platform::OpenTextInput(source, open.source);
+    On(kSource, [&] { platform::OpenTextInput(source, open.source); });
 
     // The old target stays until the new one is complete.
     open.target = platform::NextFreeHandle();
-    platform::OpenReplacement(strTargetFile, open.target, open.source);
+    On(kTarget, [&] { platform::OpenReplacement(strTargetFile, open.target, open.source); });
 
     // The source goes through in blocks, each encoded in one call: every
     // line as the line encoder gives it, with CR LF, empty lines left out.
     LineState lines;
     bool firstPass = false;
     for (;;) {
-        const auto block = platform::ReadBytesView(open.source, kLineBlock);
+        const auto block =
+            On(kSource, [&] { return platform::ReadBytesView(open.source, kLineBlock); });
         if (block.empty())
             break;
-        const auto room = platform::WriteRoom(open.target, LinesRoom(block.size()));
+        const auto room =
+            On(kTarget, [&] { return platform::WriteRoom(open.target, LinesRoom(block.size())); });
         std::uint8_t* const end = EncodeLines(lines, block.data(), block.size(), room.data());
-        platform::WriteBytes(open.target, {room.data(), end});
+        On(kTarget, [&] { platform::WriteBytes(open.target, {room.data(), end}); });
         if (!firstPass) {
             firstPass = true;
             Reached(Stage::FirstPass);
@@ -107,20 +129,21 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     const std::int64_t linesSeen = LinesSeen(lines);
     {
         std::uint8_t tail[2];
-        platform::WriteBytes(open.target, {tail, FinishLines(lines, tail)});
+        On(kTarget, [&] { platform::WriteBytes(open.target, {tail, FinishLines(lines, tail)}); });
     }
     if (!firstPass)
         Reached(Stage::FirstPass);
     // Lines beyond the count, or another file or length than counted: the
     // source changed meanwhile, and the new target goes unnamed.
-    if (linesSeen > count + 1 || platform::StampOf(open.source) != before)
+    if (linesSeen > count + 1 ||
+        On(kSource, [&] { return platform::StampOf(open.source); }) != before)
         throw platform::Error(platform::errPathFileAccess, std::string(kSourceChanged));
 
-    platform::Close(open.source);
+    On(kSource, [&] { platform::Close(open.source); });
     open.source = 0;
     const platform::Handle target = open.target;
     open.target = 0;
-    platform::CommitReplacement(target, strTargetFile);
+    On(kTarget, [&] { platform::CommitReplacement(target, strTargetFile); });
     return true;
 }
 

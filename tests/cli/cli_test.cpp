@@ -301,8 +301,8 @@ TEST_F(Cli, ConvertsUpToTheLongestTargetName)
         EXPECT_EQ(r.out, "");
         for (const auto& name : names) {
             SCOPED_TRACE(trace(name));
-            EXPECT_NE(r.err.find("Die Datei " + name +
-                                 " konnte nicht umgewandelt werden. Fehler 52: Der "
+            EXPECT_NE(r.err.find("Die Zieldatei " + targetOf(name) +
+                                 " konnte nicht geschrieben werden. Fehler 52: Der "
                                  "Name der Zieldatei ist zu lang." +
                                  kEol),
                       std::string::npos)

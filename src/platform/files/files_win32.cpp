@@ -31,7 +31,18 @@ int Open(const fs::path& p, int flags)
 {
     // Files read are read from start to end: the system reads ahead.
     const int sequential = (flags & (_O_WRONLY | _O_RDWR)) ? 0 : _O_SEQUENTIAL;
-    return _wopen(p.c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    const int fd =
+        _wopen(p.c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    // The runtime calls a file in use and a write-protected medium "access
+    // denied"; the messages tell them apart.
+    if (fd < 0 && errno == EACCES) {
+        const unsigned long err = _doserrno;
+        if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION)
+            errno = EBUSY;
+        else if (err == ERROR_WRITE_PROTECT)
+            errno = EROFS;
+    }
+    return fd;
 }
 
 Ssize Read(int fd, void* buf, std::size_t n)
@@ -90,7 +101,7 @@ Kind KindOf(int fd)
 {
     struct _stat64 st;
     if (_fstat64(fd, &st) != 0)
-        return Kind::Other;
+        return Kind::Unknown;
     if (st.st_mode & _S_IFREG)
         return Kind::Regular;
     if (st.st_mode & _S_IFDIR)
