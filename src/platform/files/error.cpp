@@ -226,6 +226,9 @@ int FromErrno(int err, const std::filesystem::path& path)
 }
 
 #ifdef _WIN32
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr int kDiskQuotaExceeded = 1295;
+
 int FromWin32(int err, const std::filesystem::path& path)
 {
     switch (err) {
@@ -236,15 +239,15 @@ int FromWin32(int err, const std::filesystem::path& path)
         return errPathNotFound;
     case ERROR_ACCESS_DENIED:
         return Denied(path);
+    case ERROR_UNABLE_TO_REMOVE_REPLACED: // a file in use is told apart before
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
     case ERROR_WRITE_PROTECT:
         return errPermissionDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
     case ERROR_FILE_TOO_LARGE:
         return errDiskFull;
     case ERROR_NOT_READY:
@@ -309,7 +312,6 @@ const char* OwnText(const std::error_code& ec)
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
         case ERROR_USER_MAPPED_FILE:
-        case ERROR_UNABLE_TO_REMOVE_REPLACED:
             return kInUse;
         case ERROR_NOT_SUPPORTED:
         case ERROR_INVALID_FUNCTION:
@@ -355,15 +357,15 @@ Cause CauseOf(const std::error_code& ec, int number)
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
         case ERROR_USER_MAPPED_FILE:
-        case ERROR_UNABLE_TO_REMOVE_REPLACED:
             return Cause::InUse;
         case ERROR_WRITE_PROTECT:
             return Cause::WriteProtected;
         case ERROR_ACCESS_DENIED:
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
             return number == errPermissionDenied ? Cause::Denied : Cause::Other;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED:
+        case kDiskQuotaExceeded:
             return Cause::DiskFull;
         default:
             return Cause::Other;

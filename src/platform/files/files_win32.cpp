@@ -189,6 +189,21 @@ bool Rename(const fs::path& from, const fs::path& to, std::error_code& ec)
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attr = GetFileAttributesW(to.c_str());
     const bool old = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+    // A file that another program holds cannot be replaced: asked first, so
+    // that no half-done replacement leaves a file of its own behind (Wine's
+    // ReplaceFileW does).
+    if (old) {
+        const HANDLE held =
+            CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        const DWORD error = GetLastError();
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+        } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            ec = std::error_code(static_cast<int>(error), std::system_category());
+            return false;
+        }
+    }
     const bool cleared =
         old && (attr & kInTheWay) &&
         SetFileAttributesW(to.c_str(),
