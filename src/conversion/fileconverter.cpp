@@ -50,7 +50,8 @@ void CheckTarget()
 }
 
 // Runs one step on the source or the target: a failure it throws says which
-// file it is about, and a refused target whether its folder refuses it.
+// file it is about, and a refused target whether its folder or its medium
+// refuses it.
 template <class Step> decltype(auto) On(platform::Subject file, Step&& step)
 {
     try {
@@ -58,9 +59,10 @@ template <class Step> decltype(auto) On(platform::Subject file, Step&& step)
     } catch (platform::Error& e) {
         if (e.About() == platform::Subject::Unknown)
             e.SetAbout(file);
-        if (file == platform::Subject::Target && e.Why() == platform::Cause::Denied &&
-            platform::FolderRefusesNewFiles(strTargetFile.parent_path()))
-            e.SetWhy(platform::Cause::FolderDenied);
+        if (file == platform::Subject::Target && e.Why() == platform::Cause::Denied)
+            if (const auto why = platform::FolderRefusal(strTargetFile.parent_path());
+                why != platform::Cause::Other)
+                e.SetWhy(why);
         throw;
     }
 }

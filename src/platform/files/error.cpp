@@ -440,24 +440,39 @@ Error SystemError(const std::error_code& ec, const std::filesystem::path& path)
     return Error(number, ErrorText(number), cause);
 }
 
-bool FolderRefusesNewFiles(const std::filesystem::path& folder) noexcept
+Cause FolderRefusal(const std::filesystem::path& folder) noexcept
 {
+    try {
 #ifdef _WIN32
-    // Asking for the right to add a file checks the folder's security.
-    const HANDLE h = CreateFileW(folder.c_str(), FILE_ADD_FILE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return false;
-    }
-    const DWORD err = GetLastError();
-    return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT;
+        // A CD, whose file system may answer "access denied" rather than
+        // "write-protected" (a locked card or stick says the latter).
+        std::wstring volume(MAX_PATH + 1, L'\0');
+        if (GetVolumePathNameW(folder.c_str(), volume.data(), MAX_PATH + 1) &&
+            GetDriveTypeW(volume.c_str()) == DRIVE_CDROM)
+            return Cause::WriteProtected;
+        // Asking for the right to add a file checks the folder's security.
+        const HANDLE h = CreateFileW(folder.c_str(), FILE_ADD_FILE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return Cause::Other;
+        }
+        const DWORD err = GetLastError();
+        if (err == ERROR_WRITE_PROTECT)
+            return Cause::WriteProtected;
+        return err == ERROR_ACCESS_DENIED ? Cause::FolderDenied : Cause::Other;
 #else
-    if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
-        return false;
-    return errno == EACCES || errno == EPERM || errno == EROFS;
+        const char* name = folder.empty() ? "." : folder.c_str();
+        if (::faccessat(AT_FDCWD, name, W_OK | X_OK, AT_EACCESS) == 0)
+            return Cause::Other;
+        if (errno == EROFS)
+            return Cause::WriteProtected;
+        return errno == EACCES || errno == EPERM ? Cause::FolderDenied : Cause::Other;
 #endif
+    } catch (...) {
+        return Cause::Other;
+    }
 }
 
 void RaiseSystemError(const std::error_code& ec, const std::filesystem::path& path)

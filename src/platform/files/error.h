@@ -93,9 +93,10 @@ int ErrorNumberFor(const std::error_code& ec, const std::filesystem::path& path 
 // number where the classic one says little), and its Cause.
 Error SystemError(const std::error_code& ec, const std::filesystem::path& path = {});
 
-// True when `folder` takes no new file from this process: its rights, or
-// its medium, refuse it. For messages, after a refusal. Throws nothing.
-bool FolderRefusesNewFiles(const std::filesystem::path& folder) noexcept;
+// Why `folder` takes no new file from this process, for messages after a
+// refusal: WriteProtected when its medium is read-only, FolderDenied when
+// its rights refuse it, Other when it would take one. Throws nothing.
+Cause FolderRefusal(const std::filesystem::path& folder) noexcept;
 
 // Throws SystemError for an operating-system error (errno on POSIX).
 [[noreturn]] void RaiseSystemError(const std::error_code& ec,

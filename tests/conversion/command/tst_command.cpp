@@ -454,6 +454,16 @@ void TstCommand::asksToRetryATargetInUse()
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     QVERIFY(held != INVALID_HANDLE_VALUE);
     const auto letGo = [&] { CloseHandle(std::exchange(held, INVALID_HANDLE_VALUE)); };
+    // While it is held, only through the holder's own handle.
+    const auto oldTarget = [&] {
+        if (held == INVALID_HANDLE_VALUE)
+            return ReadFile(target);
+        char bytes[16];
+        DWORD n = 0;
+        SetFilePointer(held, 0, nullptr, FILE_BEGIN);
+        return ::ReadFile(held, bytes, sizeof bytes, &n, nullptr) ? std::string(bytes, n)
+                                                                  : std::string();
+    };
 #else
     // A mount point cannot be renamed over: the system's "busy".
     testfiles::Mount mount;
@@ -463,6 +473,7 @@ void TstCommand::asksToRetryATargetInUse()
     if (std::string why; !mount.Bind(held, target, why))
         QSKIP(why.c_str());
     const auto letGo = [&] { mount.Undo(); };
+    const auto oldTarget = [&] { return ReadFile(target); };
 #endif
     const QString asked = QStringLiteral("Die Zieldatei ") + In("kunden-utf8.csv") +
                           " wird gerade von einem anderen Programm verwendet. Schließen Sie die "
@@ -474,7 +485,7 @@ void TstCommand::asksToRetryATargetInUse()
     platform::MsgBoxAnswerer recorder = platform::SetMsgBoxAnswerer({});
     platform::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
         if (text == asked) {
-            oldTargetWhileAsked = ReadFile(target);
+            oldTargetWhileAsked = oldTarget();
             filesWhileAsked = QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
             if (retry)
                 letGo();
