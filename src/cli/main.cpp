@@ -172,12 +172,13 @@ std::string Shown(const fs::path& p)
     return platform::ConsoleText(p);
 }
 
-// `given`: the file as the user named it.
-void ReportFailure(const fs::path& given, const platform::Error& e) noexcept
+// `given`: the file as the user named it; `target`: its target as the user
+// would write it, where known.
+void ReportFailure(const fs::path& given, const fs::path& target, const platform::Error& e) noexcept
 {
     Complain([&] {
-        return "zeichenfluss-convert: " + modToUTF8::CannotConvertText(Shown(given)) + " " +
-               modToUTF8::ErrorLineText(e.Number(), e.what()) + "\n";
+        return "zeichenfluss-convert: " +
+               modToUTF8::FailureText(e, Shown(given), Shown(target), " ") + "\n";
     });
 }
 
@@ -218,7 +219,7 @@ using modToUTF8::Outcome;
 // A request told on standard error: a guard's find skips the file.
 class CliReport : public modToUTF8::Report {
 public:
-    explicit CliReport(const fs::path& given) : given_(given) {}
+    CliReport(const fs::path& given, const fs::path& target) : given_(given), target_(target) {}
 
     bool ConvertAnyway(const std::string& text, bool) override
     {
@@ -226,10 +227,11 @@ public:
         return false;
     }
     void Working() override {}
-    void Failed() override
+    bool Failed() override
     {
         Reserve::Release();
-        ReportFailure(given_, platform::CurrentError());
+        ReportFailure(given_, target_, platform::CurrentError());
+        return false;
     }
     void Converted(bool onDisk) override
     {
@@ -243,6 +245,7 @@ public:
 
 private:
     const fs::path& given_;
+    const fs::path& target_;
 };
 
 using cli::CommandLine;
@@ -358,7 +361,7 @@ Outcome ConvertOne(const fs::path& arg, const CommandLine& options, Written& wri
                                   "Die Zieldatei " + Shown(shown) +
                                       " wurde in diesem Aufruf bereits geschrieben und wird "
                                       "nicht überschrieben.");
-        CliReport report(arg);
+        CliReport report(arg, shown);
         const modToUTF8::Outcome outcome = modToUTF8::RunConversion(
             source, Shown(arg), report, !options.force,
             toStandardOutput ? ConvertToStandardOutput : modToUTF8::Conversion());
@@ -367,7 +370,7 @@ Outcome ConvertOne(const fs::path& arg, const CommandLine& options, Written& wri
     } catch (...) {
         Reserve::Release();
         const platform::Error e = platform::CurrentError();
-        ReportFailure(arg, e);
+        ReportFailure(arg, shown, e);
         return Outcome::Failed;
     }
     if (toStandardOutput) // the bytes went out; no name to tell

@@ -33,8 +33,10 @@ public:
     virtual void Working() = 0;
 
     // A step failed. Called inside the handler of the failure, where
-    // platform::CurrentError() gives its number and text.
-    virtual void Failed() = 0;
+    // platform::CurrentError() gives its number, text and the file it is
+    // about. Returns whether to try the conversion again (the user has
+    // mended the cause); the guards' answers so far stand.
+    virtual bool Failed() = 0;
 
     // The target strTargetFile is complete. The last call of a request.
     // `onDisk` false: its folder could not be brought to the disk, so a

@@ -8,6 +8,7 @@
 #include "platform/files/files.h"
 
 #include <string>
+#include <utility>
 
 namespace modToUTF8 {
 
@@ -72,6 +73,27 @@ void CheckTarget()
             std::string_view(reinterpret_cast<const char*>(name.data()), name.size()), what));
 }
 
+// Runs one step on the source or the target: a failure it throws says which
+// file it is about, and a refused target whether its folder or its medium
+// refuses it.
+template <class Step> decltype(auto) On(platform::Subject file, Step&& step)
+{
+    try {
+        return std::forward<Step>(step)();
+    } catch (platform::Error& e) {
+        if (e.About() == platform::Subject::Unknown)
+            e.SetAbout(file);
+        if (file == platform::Subject::Target && e.Why() == platform::Cause::Denied)
+            if (const auto why = platform::FolderRefusal(strTargetFile.parent_path());
+                why != platform::Cause::Other)
+                e.SetWhy(why);
+        throw;
+    }
+}
+
+constexpr auto kSource = platform::Subject::Source;
+constexpr auto kTarget = platform::Subject::Target;
+
 } // namespace
 
 void SetStageHook(std::function<void(Stage)> hook)
@@ -92,14 +114,14 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     if (platform::MaySpellSameFile(source, strTargetFile))
         throw platform::Error(platform::errPathFileAccess,
                               "Die Zieldatei ist dieselbe Datei wie die Quelldatei.");
-    CheckTarget();
+    On(kTarget, CheckTarget);
 
     // Both passes must see the same file: a change in between would leave
     // the target short of lines or with lines of two versions.
-    const platform::FileStamp before = platform::StampOf(source);
+    const platform::FileStamp before = On(kSource, [&] { return platform::StampOf(source); });
     // The CRs bound the lines the conversion may find; the LFs come with
     // them for `proceed`.
-    const LineBreaks breaks = CountLineBreaks(source);
+    const LineBreaks breaks = On(kSource, [&] { return CountLineBreaks(source); });
     const std::int64_t count = breaks.crs;
     if (proceed && !proceed(breaks))
         return false;
@@ -107,11 +129,11 @@ bool ConvertToUTF8(const std::filesystem::path& source,
 
     Cleanup open;
     open.source = platform::NextFreeHandle();
-    platform::OpenTextInput(source, open.source);
+    On(kSource, [&] { platform::OpenTextInput(source, open.source); });
 
     // The old target stays until the new one is complete.
     open.target = platform::NextFreeHandle();
-    platform::OpenReplacement(strTargetFile, open.target, open.source);
+    On(kTarget, [&] { platform::OpenReplacement(strTargetFile, open.target, open.source); });
 
     // The source goes through in blocks, each encoded in one call: every
     // line as the line encoder gives it, with CR LF, empty lines left out.
@@ -123,19 +145,23 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     LineBreaks seen;
     bool firstPass = false;
     for (;;) {
-        const auto block = platform::ReadBytesView(open.source, kLineBlock);
+        const auto block =
+            On(kSource, [&] { return platform::ReadBytesView(open.source, kLineBlock); });
         if (block.empty())
             break;
         seen += CountBreaksAt(seen.bytes, block);
         std::uint8_t* end = nullptr;
         if (form == TextForm::Ansi) {
-            const auto room = platform::WriteRoom(open.target, LinesRoom(block.size()));
+            const auto room = On(
+                kTarget, [&] { return platform::WriteRoom(open.target, LinesRoom(block.size())); });
             end = EncodeLines(lines, block.data(), block.size(), room.data());
-            platform::WriteBytes(open.target, {room.data(), end});
+            On(kTarget, [&] { platform::WriteBytes(open.target, {room.data(), end}); });
         } else {
-            const auto room = platform::WriteRoom(open.target, Utf16LinesRoom(block.size()));
+            const auto room = On(kTarget, [&] {
+                return platform::WriteRoom(open.target, Utf16LinesRoom(block.size()));
+            });
             end = EncodeUtf16Lines(units, block.data(), block.size(), room.data());
-            platform::WriteBytes(open.target, {room.data(), end});
+            On(kTarget, [&] { platform::WriteBytes(open.target, {room.data(), end}); });
             if (units.fault != Utf16Fault::None)
                 break;
         }
@@ -146,9 +172,11 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     }
     {
         std::uint8_t tail[2];
-        platform::WriteBytes(open.target,
-                             {tail, form == TextForm::Ansi ? FinishLines(lines, tail)
-                                                           : FinishUtf16Lines(units, tail)});
+        On(kTarget, [&] {
+            platform::WriteBytes(open.target,
+                                 {tail, form == TextForm::Ansi ? FinishLines(lines, tail)
+                                                               : FinishUtf16Lines(units, tail)});
+        });
     }
     // count + 1 lines at most: every line but the last ends in a CR.
     const std::int64_t linesSeen = form == TextForm::Ansi ? LinesSeen(lines) : LinesSeen(units);
@@ -159,19 +187,20 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     // unnamed. A lone surrogate stops the pass where it is found, before
     // the end that the comparison needs; the fault is told then.
     const bool whole = units.fault == Utf16Fault::None || units.fault == Utf16Fault::OddLength;
-    if (whole &&
-        (linesSeen > count + 1 || seen != breaks || platform::StampOf(open.source) != before))
+    if (whole && (linesSeen > count + 1 || seen != breaks ||
+                  On(kSource, [&] { return platform::StampOf(open.source); }) != before))
         throw platform::Error(platform::errPathFileAccess, std::string(kSourceChanged));
     if (units.fault != Utf16Fault::None)
         throw platform::Error(platform::errBadFileFormat,
                               BadUtf16Text(units.fault == Utf16Fault::OddLength, units.faultAt) +
                                   std::string(kNothingWritten));
 
-    platform::Close(open.source);
+    On(kSource, [&] { platform::Close(open.source); });
     open.source = 0;
     const platform::Handle target = open.target;
     open.target = 0;
-    const bool synced = platform::CommitReplacement(target, strTargetFile);
+    const bool synced =
+        On(kTarget, [&] { return platform::CommitReplacement(target, strTargetFile); });
     if (onDisk)
         *onDisk = synced;
     return true;

@@ -24,7 +24,9 @@ extern std::filesystem::path strTargetFile;
 // more people than the source (see platform::CommitReplacement for its
 // rights), and its data is on the disk before it takes the name.
 // Requires: no file open in the program (the count closes them all).
-// Throws platform::Error (number and German text) when a step fails; both
+// Throws platform::Error (number, German text, the file it is about and,
+// for a refused target, whether its folder refuses new files) when a step
+// fails; both
 // files are closed then, no partial target or temporary file remains, an
 // old target and the source are untouched. Refused before anything is
 // written: a target that is the source itself or a link to it (75), a

@@ -3,6 +3,8 @@
 // The German messages of a conversion that the window and the command-line
 // converter both show, kept in one place so that they read alike. UTF-8.
 
+#include "platform/files/error.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +20,18 @@ std::string CannotConvertText(std::string_view source);
 
 // "Fehler NUMBER: DESCRIPTION"
 std::string ErrorLineText(int number, std::string_view description);
+
+// The message of a failed conversion of `source` into `target` (both as
+// the user is shown them): the file that failed and, where the failure
+// tells it, why and what the user can do; then, after `beforeNumber` (a
+// line break in a box, a blank on a console), ErrorLineText of `e`. A
+// failure about no file in particular names the source as not converted.
+std::string FailureText(const platform::Error& e, std::string_view source, std::string_view target,
+                        std::string_view beforeNumber);
+
+// Whether a failure may go away when the user has acted (a file that another
+// program held): the window then offers to try again.
+bool WorthRetrying(const platform::Error& e) noexcept;
 
 // For a source that seems to be UTF-8 already: "Die Datei NAME scheint
 // bereits im UTF-8 Format vorzuliegen. Eine erneute Umwandlung würde Umlaute

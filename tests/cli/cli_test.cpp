@@ -395,8 +395,8 @@ TEST_F(Cli, ConvertsUpToTheLongestTargetName)
         EXPECT_EQ(r.out, "");
         for (const auto& name : names) {
             SCOPED_TRACE(trace(name));
-            EXPECT_NE(r.err.find("Die Datei " + name +
-                                 " konnte nicht umgewandelt werden. Fehler 52: Der "
+            EXPECT_NE(r.err.find("Die Zieldatei " + targetOf(name) +
+                                 " konnte nicht geschrieben werden. Fehler 52: Der "
                                  "Name der Zieldatei ist zu lang." +
                                  kEol),
                       std::string::npos)
@@ -411,5 +411,51 @@ TEST_F(Cli, ConvertsUpToTheLongestTargetName)
     }
     EXPECT_EQ(Listing(dir.path()), ListingOf(listed)) << "nothing is written for a name too long";
 }
+
+#ifdef _WIN32
+// A file held open by another program, as a spreadsheet program holds the
+// file it shows: shared with nobody. Once it lets go, the same call converts.
+struct Held {
+    const char* name;
+    const char* file; // the file held
+    const char* message;
+};
+
+class HeldOpen : public Cli, public testing::WithParamInterface<Held> {};
+
+TEST_P(HeldOpen, SaysWhichFileIsInUseAndConvertsOnceItIsLetGo)
+{
+    WriteFile(dir / "kunden.csv", "M\xFCller\r\n");
+    WriteFile(dir / "kunden-utf8.csv", "alt\r\n");
+    HANDLE held = CreateFileW((dir / GetParam().file).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Outcome r = Convert("kunden.csv");
+    CloseHandle(held);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("zeichenfluss-convert: ") + GetParam().message +
+                         " Schlie\xC3\x9F"
+                         "en Sie die Datei dort und versuchen Sie es erneut. Fehler 70: Die "
+                         "Datei wird von einem anderen Programm verwendet." +
+                         kEol);
+    EXPECT_EQ(ReadFile(dir / "kunden-utf8.csv"), "alt\r\n");
+    EXPECT_EQ(Listing(dir.path()), ListingOf({"kunden.csv", "kunden-utf8.csv"}))
+        << "no temporary file is left";
+
+    const Outcome again = Convert("kunden.csv");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFile(dir / "kunden-utf8.csv"), "M\xC3\xBCller\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldOpen,
+    testing::Values(Held{"Target", "kunden-utf8.csv",
+                         "Die Zieldatei kunden-utf8.csv wird gerade von einem anderen Programm "
+                         "verwendet."},
+                    Held{"Source", "kunden.csv",
+                         "Die Datei kunden.csv wird gerade von einem anderen Programm verwendet."}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 } // namespace

@@ -40,6 +40,13 @@ std::string NotConverted(const std::string& given, const std::string& error)
            error + "\n";
 }
 
+// For a target that could not be written.
+std::string NotWritten(const std::string& target, const std::string& error)
+{
+    return "zeichenfluss-convert: Die Zieldatei " + target + " konnte nicht geschrieben werden. " +
+           error + "\n";
+}
+
 std::string Skipped(const std::string& given)
 {
     return "zeichenfluss-convert: Die Datei " + given +
@@ -303,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    1,
                    "",
-                   NotConverted("kunden.csv", "Fehler 75: Unter dem Namen der Zieldatei gibt es "
-                                              "bereits einen Ordner."),
+                   NotWritten("daten", "Fehler 75: Unter dem Namen der Zieldatei gibt es "
+                                       "bereits einen Ordner."),
                    {}},
         OptionCase{
             "OutputOfASkippedFile", "-o ziel.csv schon.csv", {}, 3, "", Skipped("schon.csv"), {}},
@@ -627,7 +634,8 @@ TEST_F(Cli, OutputConvertsASourceOnReadOnlyMedia)
 
     const Outcome beside = Convert("cd/kunden.csv");
     EXPECT_EQ(beside.status, 1);
-    EXPECT_NE(beside.err.find("Die Datei cd/kunden.csv konnte nicht umgewandelt werden."),
+    EXPECT_NE(beside.err.find("Die Zieldatei cd/kunden-utf8.csv kann nicht geschrieben werden, "
+                              "weil der Datentr\xC3\xA4ger schreibgesch\xC3\xBCtzt ist"),
               std::string::npos)
         << beside.err;
 

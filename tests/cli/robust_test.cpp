@@ -3,6 +3,7 @@
 
 #include "endingsignals.h"
 #include "hostileinput.h"
+#include "hungmount.h"
 #include "mounts.h"
 #include "newtarget.h"
 #include "snapshot.h"
@@ -46,10 +47,12 @@ struct Start {
     bool named = false;  // as on a file system without unnamed files
     int limit = -1;      // a resource limited in the child (RLIMIT_FSIZE, RLIMIT_AS)
     rlim_t limitTo = 0;
-    const char* out = nullptr;  // standard output there instead of a file of its own
-    bool outPipeClosed = false; // standard output into a pipe that nobody reads
-    bool errPipeClosed = false; // standard error into a pipe that nobody reads
-    bool removeCwd = false;     // the folder it starts in is removed before it runs
+    const char* out = nullptr;        // standard output there instead of a file of its own
+    bool outPipeClosed = false;       // standard output into a pipe that nobody reads
+    bool errPipeClosed = false;       // standard error into a pipe that nobody reads
+    bool removeCwd = false;           // the folder it starts in is removed before it runs
+    const char* inject = nullptr;     // under strace, with this -e inject=... (a fault of a call)
+    const char* fstatFails = nullptr; // fstat fails with EIO on the file of this name
 };
 
 // A running converter with its standard output and error in files.
@@ -66,6 +69,9 @@ public:
         std::vector<std::string> argv;
         if (start.asUser && ::geteuid() == 0)
             argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        if (start.inject)
+            argv.insert(argv.end(), {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                     std::string("inject=") + start.inject});
         argv.push_back(CONVERTER);
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargs;
@@ -73,18 +79,31 @@ public:
             cargs.push_back(a.data());
         cargs.push_back(nullptr);
         std::vector<std::string> env;
+        const bool shim = start.named || start.fstatFails;
+        const bool asanOptions = shim || start.inject;
         for (char** e = environ; *e; ++e) {
             const std::string_view v = *e;
-            if (!start.named || (!v.starts_with("LD_PRELOAD=") && !v.starts_with("ASAN_OPTIONS=")))
+            if (!(shim && v.starts_with("LD_PRELOAD=")) &&
+                !(asanOptions && v.starts_with("ASAN_OPTIONS=")))
                 env.emplace_back(v);
         }
-        if (start.named) {
-            // The sanitizers' runtime wants to come first; the shim takes nothing from it.
+        if (asanOptions) {
+            // The sanitizers' runtime wants to come first; the shims take
+            // nothing from it. Leaks cannot be looked for under strace.
             const char* asan = std::getenv("ASAN_OPTIONS");
             env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                          ":verify_asan_link_order=0");
-            env.push_back("LD_PRELOAD=" NO_TMPFILE);
+                          ":verify_asan_link_order=0" + (start.inject ? ":detect_leaks=0" : ""));
         }
+        if (shim) {
+            std::string preload = "LD_PRELOAD=";
+            if (start.named)
+                preload += NO_TMPFILE ":";
+            if (start.fstatFails)
+                preload += FAILING_FSTAT;
+            env.push_back(preload);
+        }
+        if (start.fstatFails)
+            env.push_back(std::string("ZF_FSTAT_FAILS_FOR=") + start.fstatFails);
         std::vector<char*> cenv;
         for (auto& e : env)
             cenv.push_back(e.data());
@@ -208,6 +227,12 @@ std::string CannotConvert(const fs::path& source)
            " konnte nicht umgewandelt werden. ";
 }
 
+std::string NotWritten(const fs::path& target)
+{
+    return "zeichenfluss-convert: Die Zieldatei " + target.string() +
+           " konnte nicht geschrieben werden. ";
+}
+
 // --- Faults --------------------------------------------------------------
 
 class CliFaults;
@@ -215,9 +240,11 @@ class CliFaults;
 struct CliFault {
     const char* name;
     std::optional<std::string> (*make)(CliFaults& t); // a reason to skip, or nothing
-    const char* error;                                // "Fehler NUMBER: TEXT"
+    std::string message;                              // standard error, after the program's name
     void (*mend)(CliFaults& t);
     bool asUser = false;
+    const char* inject = nullptr; // see Start
+    const char* fstatFails = nullptr;
 };
 
 class CliFaults : public testing::TestWithParam<CliFault> {
@@ -248,14 +275,18 @@ public:
 TEST_P(CliFaults, EndInAMessageOnStandardErrorAndLeaveEveryFileAsItWas)
 {
     const CliFault& fault = GetParam();
+    if (fault.inject && std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed (Debian package strace)";
     if (const auto why = fault.make(*this))
         GTEST_SKIP() << *why;
     const auto before = Snapshot(dir.path());
-    ConverterRun failing(folder, {"kunden.csv"}, fault.asUser);
+    ConverterRun failing(
+        folder, {"kunden.csv"},
+        Start{.asUser = fault.asUser, .inject = fault.inject, .fstatFails = fault.fstatFails});
     failing.WaitAtMostAMinute();
     EXPECT_EQ(failing.status, 1) << failing.err;
     EXPECT_EQ(failing.out, "") << "no success message";
-    EXPECT_EQ(failing.err, CannotConvert("kunden.csv") + fault.error + "\n");
+    EXPECT_EQ(failing.err, "zeichenfluss-convert: " + fault.message + "\n");
     EXPECT_EQ(Snapshot(dir.path()), before) << "a file changed, or one was left behind";
 
     fault.mend(*this);
@@ -272,6 +303,24 @@ void RemakeSource(CliFaults& t)
     t.WriteSource();
 }
 
+void Nothing(CliFaults&) {}
+
+// The messages of a source that failed and of a target that could not be
+// written for a reason the messages do not spell out.
+std::string SourceFailed(const std::string& error)
+{
+    return "Die Datei kunden.csv konnte nicht umgewandelt werden. " + error;
+}
+std::string TargetFailed(const std::string& error)
+{
+    return "Die Zieldatei kunden-utf8.csv konnte nicht geschrieben werden. " + error;
+}
+
+const std::string kFolderRefuses =
+    "Die Zieldatei kunden-utf8.csv kann nicht angelegt werden, weil Sie in ihren Ordner nicht "
+    "schreiben d\xC3\xBCrfen. Kopieren Sie die Quelldatei in einen Ordner, in dem Sie schreiben "
+    "d\xC3\xBCrfen, und wandeln Sie sie dort um. Fehler 70: Zugriff verweigert";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CliFaults,
     testing::Values(
@@ -284,7 +333,9 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile(t.folder / "fuellung", std::string(150 * 1024, 'f'));
                      return {};
                  },
-                 "Fehler 61: Datentr\xC3\xA4ger voll",
+                 "Die Zieldatei kunden-utf8.csv kann nicht geschrieben werden, weil der "
+                 "Datentr\xC3\xA4ger voll ist. Schaffen Sie dort Platz und versuchen Sie es "
+                 "erneut. Fehler 61: Datentr\xC3\xA4ger voll",
                  [](CliFaults& t) { fs::remove(t.folder / "fuellung"); }},
         CliFault{"ReadOnlyFolder",
                  [](CliFaults& t) -> std::optional<std::string> {
@@ -293,7 +344,57 @@ INSTANTIATE_TEST_SUITE_P(
                          return why;
                      return {};
                  },
-                 "Fehler 70: Zugriff verweigert", [](CliFaults& t) { t.mount.Undo(); }},
+                 "Die Zieldatei kunden-utf8.csv kann nicht geschrieben werden, weil der "
+                 "Datentr\xC3\xA4ger schreibgesch\xC3\xBCtzt ist (etwa eine CD oder ein gesperrter "
+                 "USB-Stick). Kopieren Sie die Quelldatei auf einen beschreibbaren "
+                 "Datentr\xC3\xA4ger und wandeln Sie sie dort um. Fehler 70: "
+                 "Schreibgesch\xC3\xBCtzter Datentr\xC3\xA4ger",
+                 [](CliFaults& t) { t.mount.Undo(); }},
+        CliFault{"FolderWithoutWritePermission",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     fs::permissions(t.folder, fs::perms::all);
+                     fs::permissions(t.folder, fs::perms::group_write | fs::perms::others_write,
+                                     fs::perm_options::remove);
+                     if (::geteuid() != 0)
+                         return "needs root, to convert as another user than the folder's";
+                     return {};
+                 },
+                 kFolderRefuses, [](CliFaults& t) { fs::permissions(t.folder, fs::perms::all); },
+                 true},
+        CliFault{"ImmutableFolder",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     if (std::system(("chattr +i '" + t.folder.string() + "' 2>/dev/null").c_str()))
+                         return "chattr +i is refused here (needs root and a file system "
+                                "that keeps the flag)";
+                     return {};
+                 },
+                 kFolderRefuses,
+                 [](CliFaults& t) {
+                     ASSERT_EQ(std::system(("chattr -i '" + t.folder.string() + "'").c_str()), 0);
+                 }},
+        CliFault{"TargetInUse",
+                 [](CliFaults& t) -> std::optional<std::string> {
+                     // A mount point cannot be renamed over: the system's
+                     // "busy", as for a file another program holds on Windows.
+                     std::string why;
+                     WriteFile(t.dir / "gehalten", kOldTarget);
+                     if (!t.mount.Bind(t.dir / "gehalten", t.target, why))
+                         return why;
+                     return {};
+                 },
+                 "Die Zieldatei kunden-utf8.csv wird gerade von einem anderen Programm "
+                 "verwendet. Schlie\xC3\x9F"
+                 "en Sie die Datei dort und versuchen Sie es erneut. Fehler 70: Die Datei wird "
+                 "von einem anderen Programm verwendet.",
+                 [](CliFaults& t) { t.mount.Undo(); }},
+        CliFault{"RenameNotSupported", [](CliFaults&) -> std::optional<std::string> { return {}; },
+                 TargetFailed("Fehler 445: Der Datentr\xC3\xA4ger unterst\xC3\xBCtzt diesen "
+                              "Vorgang nicht."),
+                 Nothing, false, "rename,renameat,renameat2:error=ENOSYS"},
+        CliFault{"SourceStatusUnreadable",
+                 [](CliFaults&) -> std::optional<std::string> { return {}; },
+                 SourceFailed("Fehler 57: Ger\xC3\xA4te-E/A-Fehler"), Nothing, false, nullptr,
+                 "kunden.csv"},
         CliFault{"TargetIsAFolder",
                  [](CliFaults& t) -> std::optional<std::string> {
                      fs::remove(t.target);
@@ -301,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile(t.target / "drin.csv", "bleibt");
                      return {};
                  },
-                 "Fehler 75: Unter dem Namen der Zieldatei gibt es bereits einen Ordner.",
+                 TargetFailed("Fehler 75: Unter dem Namen der Zieldatei gibt es bereits einen "
+                              "Ordner."),
                  [](CliFaults& t) { fs::remove_all(t.target); }},
         CliFault{"SourceIsAFolder",
                  [](CliFaults& t) -> std::optional<std::string> {
@@ -309,42 +411,67 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory(t.source);
                      return {};
                  },
-                 "Fehler 75: Das ist ein Ordner, keine Datei.", RemakeSource},
-        CliFault{"SourceIsAFifo",
-                 [](CliFaults& t) -> std::optional<std::string> {
-                     fs::remove(t.source);
-                     if (::mkfifo(t.source.c_str(), 0644) != 0)
-                         return std::string("mkfifo failed");
-                     return {};
-                 },
-                 "Fehler 75: Das ist eine benannte Pipe (FIFO), keine gew\xC3\xB6hnliche Datei.",
-                 RemakeSource},
-        CliFault{"SourceIsADevice",
-                 [](CliFaults& t) -> std::optional<std::string> {
-                     fs::remove(t.source);
-                     fs::create_symlink("/dev/null", t.source);
-                     return {};
-                 },
-                 "Fehler 75: Das ist ein Ger\xC3\xA4t, keine gew\xC3\xB6hnliche Datei.",
-                 RemakeSource},
+                 SourceFailed("Fehler 75: Das ist ein Ordner, keine Datei."), RemakeSource},
+        CliFault{
+            "SourceIsAFifo",
+            [](CliFaults& t) -> std::optional<std::string> {
+                fs::remove(t.source);
+                if (::mkfifo(t.source.c_str(), 0644) != 0)
+                    return std::string("mkfifo failed");
+                return {};
+            },
+            SourceFailed(
+                "Fehler 75: Das ist eine benannte Pipe (FIFO), keine gew\xC3\xB6hnliche Datei."),
+            RemakeSource},
+        CliFault{
+            "SourceIsADevice",
+            [](CliFaults& t) -> std::optional<std::string> {
+                fs::remove(t.source);
+                fs::create_symlink("/dev/null", t.source);
+                return {};
+            },
+            SourceFailed("Fehler 75: Das ist ein Ger\xC3\xA4t, keine gew\xC3\xB6hnliche Datei."),
+            RemakeSource},
         CliFault{"SourceIsABrokenLink",
                  [](CliFaults& t) -> std::optional<std::string> {
                      fs::remove(t.source);
                      fs::create_symlink("fehlt.csv", t.source);
                      return {};
                  },
-                 "Fehler 53: Datei nicht gefunden", RemakeSource},
+                 SourceFailed("Fehler 53: Datei nicht gefunden"), RemakeSource},
         CliFault{"SourceIsUnreadable",
                  [](CliFaults& t) -> std::optional<std::string> {
                      fs::permissions(t.source, fs::perms::none);
                      return {};
                  },
-                 "Fehler 70: Zugriff verweigert",
+                 SourceFailed("Fehler 70: Zugriff verweigert"),
                  [](CliFaults& t) {
                      fs::permissions(t.source, fs::perms::owner_read | fs::perms::others_read);
                  },
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A source on a mount whose file system process has died: the medium is
+// gone, not the file, and the number says so.
+TEST(CliDeadMount, SaysTheDeviceIsUnavailable)
+{
+    TempDir dir;
+    const fs::path folder = fs::canonical(dir.path());
+    fs::create_directory(folder / "echt");
+    WriteFile(folder / "echt" / "kunden.csv", kLine);
+    testfiles::HungMount mount;
+    if (std::string why; !mount.Mount(folder / "echt", folder / "stick", why))
+        GTEST_SKIP() << why;
+    mount.Kill();
+    ConverterRun run(folder, {"stick/kunden.csv"});
+    run.WaitAtMostAMinute();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "zeichenfluss-convert: Die Datei stick/kunden.csv konnte nicht "
+                       "umgewandelt werden. Fehler 68: Ger\xC3\xA4t nicht verf\xC3\xBCgbar\n");
+    mount.Undo();
+    EXPECT_EQ(ReadFile(folder / "echt" / "kunden.csv"), kLine);
+    EXPECT_EQ(testfiles::Listing(folder / "echt"), testfiles::ListingOf({"kunden.csv"}));
+}
 
 // --- Faults of the run as a whole --------------------------------------------
 
@@ -440,7 +567,8 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      1, [](const RunFaults& t) { return t.Printed("klein-utf8.csv"); },
                      [](const RunFaults&) {
-                         return Refused("kunden.csv", "Fehler 61: Die Datei ist zu gro\xC3\x9F.");
+                         return NotWritten("kunden-utf8.csv") +
+                                "Fehler 61: Die Datei ist zu gro\xC3\x9F.\n";
                      },
                      false},
             // The message about fehlt.csv goes nowhere; the run goes on.

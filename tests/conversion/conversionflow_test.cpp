@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 
 namespace {
@@ -28,10 +30,20 @@ public:
         return answer_;
     }
     void Working() override { calls += "working "; }
-    void Failed() override { calls += "failed(" + platform::CurrentError().Description() + ") "; }
+    bool Failed() override
+    {
+        calls += "failed(" + platform::CurrentError().Description() + ") ";
+        if (retries-- <= 0)
+            return false;
+        if (mend)
+            mend();
+        return true;
+    }
     void Converted(bool) override { calls += "converted "; }
 
     std::string calls;
+    int retries = 0;            // how often Failed asks to try again
+    std::function<void()> mend; // what the user does before trying again
 
 private:
     bool answer_;
@@ -110,6 +122,30 @@ TEST(FlowFails, ReportsInsideTheFailureAndWritesNothing)
               Outcome::Failed);
     EXPECT_EQ(report.calls.rfind("failed(", 0), 0u) << report.calls;
     EXPECT_FALSE(std::filesystem::exists(modToUTF8::strTargetFile));
+}
+
+// Trying again after the user mended the cause converts without asking
+// again what was answered Yes; a failure not mended is reported again.
+TEST(FlowFails, TriesAgainWithTheAnswersGiven)
+{
+    TempDir dir;
+    const auto source = dir.path() / kName;
+    WriteFile(source, "M\xC3\xBC\na\n"); // UTF-8, and lines ending in LF alone
+    modToUTF8::strTargetFile = dir.path() / "kunden-utf8.csv";
+    std::filesystem::create_directory(modToUTF8::strTargetFile); // in the way
+    Recorder report(true);
+    report.retries = 2;
+    report.mend = [&] {
+        if (report.retries == 0) // the second time only
+            std::filesystem::remove(modToUTF8::strTargetFile);
+    };
+    EXPECT_EQ(modToUTF8::RunConversion(source, kName, report), Outcome::Converted);
+    const std::string failed =
+        "failed(Unter dem Namen der Zieldatei gibt es bereits einen Ordner.) ";
+    EXPECT_EQ(report.calls, Expand("ask({utf8}) working " + failed + "working " + failed +
+                                   "working ask-working({lf}) converted "));
+    EXPECT_EQ(ReadFile(modToUTF8::strTargetFile), "M\xC3\x83\xC2\xBC\na\n\r\n");
+    EXPECT_EQ(platform::OpenHandleCount(), 0);
 }
 
 } // namespace

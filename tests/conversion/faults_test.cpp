@@ -48,6 +48,9 @@ struct FaultCase {
     // Takes the fault away again.
     void (*mend)(Faults& t);
     bool asUser = false; // converts as an unprivileged user
+    // The file the failure is about and what kept it, as the messages tell.
+    platform::Subject about = platform::Subject::Unknown;
+    platform::Cause why = platform::Cause::Other;
 };
 
 class Faults : public testing::TestWithParam<std::tuple<FaultCase, bool>> {
@@ -93,7 +96,8 @@ const FaultCase kFaults[] = {
          return {};
      },
      platform::errDiskFull, "Datenträger voll",
-     [](Faults& t) { fs::remove(t.folder / "fuellung"); }},
+     [](Faults& t) { fs::remove(t.folder / "fuellung"); }, false, platform::Subject::Target,
+     platform::Cause::DiskFull},
     {"ReadOnlyFolder",
      [](Faults& t) -> std::optional<std::string> {
          std::string why;
@@ -101,7 +105,9 @@ const FaultCase kFaults[] = {
              return why;
          return {};
      },
-     platform::errPermissionDenied, "Zugriff verweigert", [](Faults& t) { t.mount.Undo(); }},
+     platform::errPermissionDenied, "Schreibgeschützter Datenträger",
+     [](Faults& t) { t.mount.Undo(); }, false, platform::Subject::Target,
+     platform::Cause::WriteProtected},
     {"FolderWithoutWritePermission",
      [](Faults& t) -> std::optional<std::string> {
          fs::permissions(t.folder, fs::perms::owner_all | fs::perms::group_read |
@@ -110,7 +116,20 @@ const FaultCase kFaults[] = {
          return {};
      },
      platform::errPermissionDenied, "Zugriff verweigert",
-     [](Faults& t) { fs::permissions(t.folder, fs::perms::all); }, true},
+     [](Faults& t) { fs::permissions(t.folder, fs::perms::all); }, true, platform::Subject::Target,
+     platform::Cause::FolderDenied},
+    {"TargetInUse",
+     [](Faults& t) -> std::optional<std::string> {
+         // A mount point cannot be renamed over, as a file another program
+         // holds cannot be on Windows.
+         std::string why;
+         WriteFile(t.dir / "gehalten", kOldTarget);
+         if (!t.mount.Bind(t.dir / "gehalten", t.target, why))
+             return why;
+         return {};
+     },
+     platform::errPermissionDenied, "Die Datei wird von einem anderen Programm verwendet.",
+     [](Faults& t) { t.mount.Undo(); }, false, platform::Subject::Target, platform::Cause::InUse},
     {"TargetIsAFolder",
      [](Faults& t) -> std::optional<std::string> {
          fs::remove(t.target);
@@ -172,7 +191,7 @@ const FaultCase kFaults[] = {
      },
      platform::errPermissionDenied, "Zugriff verweigert",
      [](Faults& t) { fs::permissions(t.source, fs::perms::owner_read | fs::perms::others_read); },
-     true},
+     true, platform::Subject::Source, platform::Cause::Denied},
     {"SourceDeleted",
      [](Faults& t) -> std::optional<std::string> {
          fs::remove(t.source);
@@ -199,6 +218,10 @@ TEST_P(Faults, EndInAMessageAndLeaveEveryFileAsItWas)
         } catch (const platform::Error& e) {
             EXPECT_EQ(e.Number(), fault.number) << e.Description();
             EXPECT_EQ(e.Description(), fault.text);
+            if (fault.about != platform::Subject::Unknown) {
+                EXPECT_EQ(e.About(), fault.about);
+                EXPECT_EQ(e.Why(), fault.why);
+            }
         }
     }
     EXPECT_EQ(platform::OpenHandleCount(), 0) << "files left open";

@@ -57,7 +57,7 @@ declare -A known=(
     [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
     [x86_64-w64-mingw32-strip]=binutils-mingw-w64-x86-64 [googletest]=googletest
     [clang++]=clang [qemu-x86_64]=qemu-user [bindfs]=bindfs [fusermount3]=fuse3
-    [mkfs.xfs]=xfsprogs [mkfs.ext4]=e2fsprogs [setfacl]=acl [getfacl]=acl [Xvfb]=xvfb
+    [mkfs.xfs]=xfsprogs [mkfs.ext4]=e2fsprogs [chattr]=e2fsprogs [strace]=strace [setfacl]=acl [getfacl]=acl [Xvfb]=xvfb
     [openbox]=openbox [xdotool]=xdotool [xwininfo]=x11-utils [xprop]=x11-utils
     [import]=imagemagick [convert]=imagemagick [wrestool]=icoutils [icotool]=icoutils
     [lintian]=lintian [desktop-file-validate]=desktop-file-utils [appstreamcli]=appstream

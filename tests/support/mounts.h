@@ -55,6 +55,18 @@ public:
     // A file system that the test mounted on its own at `at`, undone here.
     void Adopt(const std::filesystem::path& at) { at_ = at; }
 
+    // `from` (a file or a folder) mounted over `at`; `at` is then busy: it
+    // cannot be renamed over or removed.
+    bool Bind(const std::filesystem::path& from, const std::filesystem::path& at, std::string& why)
+    {
+        if (::geteuid() != 0)
+            return why = "a bind mount needs root", false;
+        if (::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return why = std::string("bind mount failed: ") + std::strerror(errno), false;
+        at_ = at;
+        return true;
+    }
+
     void Undo()
     {
         if (!at_.empty())

@@ -22,12 +22,18 @@ std::u16string Join(const QString& folder, const std::u16string& name)
                               static_cast<char16_t>(QDir::separator().unicode()));
 }
 
-void ReportFailure(const std::u16string& source, int number, const std::string& description)
+// Tells of the failure `e` with the stop icon; one that the user can mend
+// (a file that another program holds) with Retry and Cancel. Returns
+// whether the user chose Retry.
+bool ReportFailure(const std::u16string& source, const platform::Error& e)
 {
     platform::SetMousePointer(platform::PointerDefault);
-    const std::string text = CannotConvertText(QString::fromStdU16String(source).toStdString()) +
-                             "\n" + ErrorLineText(number, description);
-    platform::MsgBox(QString::fromStdString(text), platform::StyleCritical);
+    const std::string text = FailureText(e, QString::fromStdU16String(source).toStdString(),
+                                         platform::PathText(strTargetFile).toStdString(), "\n");
+    const bool retryable = WorthRetrying(e);
+    const int style = platform::StyleCritical + (retryable ? platform::StyleRetryCancel : 0);
+    return platform::MsgBox(QString::fromStdString(text), style) == platform::AnswerRetry &&
+           retryable;
 }
 
 // The request told in message boxes, under the hourglass while it works.
@@ -52,11 +58,7 @@ public:
 
     void Working() override { platform::SetMousePointer(platform::PointerHourglass); }
 
-    void Failed() override
-    {
-        const platform::Error e = platform::CurrentError();
-        ReportFailure(source_, e.Number(), e.what());
-    }
+    bool Failed() override { return ReportFailure(source_, platform::CurrentError()); }
 
     void Converted(bool onDisk) override
     {
@@ -103,7 +105,8 @@ void ConvertSelectedFile(int index, const QString& folder, const QString& fileNa
         strTargetFile = Join(folder, *target);
         path = source;
     } catch (...) {
-        report.Failed();
+        // Nothing to try again: the name itself is wrong.
+        ReportFailure(source, platform::CurrentError());
         return;
     }
     RunConversion(path, fileName.toStdString(), report);

@@ -11,7 +11,9 @@ namespace modToUTF8 {
 // to be UTF-8 already is converted only when the user says Yes to the
 // question, and so is one whose lines end in LF alone. Sets strTargetFile
 // for names ending in ".txt" or ".csv" only. Reports every failure in a
-// message box; throws nothing of the conversion's.
+// message box that names the file that failed and why; a file that another
+// program holds is asked about with Retry and Cancel, and Retry converts
+// again. Throws nothing of the conversion's.
 void ConvertSelectedFile(int index, const QString& folder, const QString& fileName);
 
 } // namespace modToUTF8

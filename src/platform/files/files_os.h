@@ -22,7 +22,8 @@ std::filesystem::path SystemPath(const std::filesystem::path& p);
 using Ssize = std::ptrdiff_t;
 
 // What an open name turned out to be; only regular files are read.
-enum class Kind { Regular, Directory, Fifo, Device, Socket, Other };
+// Unknown: the system could not say (errno tells why).
+enum class Kind { Regular, Directory, Fifo, Device, Socket, Other, Unknown };
 
 // Flags of Open, as the system spells them.
 extern const int kReadOnly;

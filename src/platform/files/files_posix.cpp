@@ -209,7 +209,7 @@ bool Length(int fd, std::int64_t& len)
 Kind KindOf(int fd)
 {
     struct stat st;
-    return ::fstat(fd, &st) == 0 ? KindOfMode(st.st_mode) : Kind::Other;
+    return ::fstat(fd, &st) == 0 ? KindOfMode(st.st_mode) : Kind::Unknown;
 }
 
 Kind KindOfPath(const fs::path& p)

@@ -126,8 +126,18 @@ int Open(const fs::path& p, int flags)
         return CreateNew(p);
     // Files read are read from start to end: the system reads ahead.
     const int sequential = (flags & (_O_WRONLY | _O_RDWR)) ? 0 : _O_SEQUENTIAL;
-    return _wopen(SystemPath(p).c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
+    const int fd = _wopen(SystemPath(p).c_str(), flags | sequential | _O_BINARY | _O_NOINHERIT,
+                          _S_IREAD | _S_IWRITE);
+    // The runtime calls a file in use and a write-protected medium "access
+    // denied"; the messages tell them apart.
+    if (fd < 0 && errno == EACCES) {
+        const unsigned long err = _doserrno;
+        if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION)
+            errno = EBUSY;
+        else if (err == ERROR_WRITE_PROTECT)
+            errno = EROFS;
+    }
+    return fd;
 }
 
 bool KeepOnClose(int fd)
@@ -195,7 +205,7 @@ Kind KindOf(int fd)
 {
     struct _stat64 st;
     if (_fstat64(fd, &st) != 0)
-        return Kind::Other;
+        return Kind::Unknown;
     if (st.st_mode & _S_IFREG)
         return Kind::Regular;
     if (st.st_mode & _S_IFDIR)
@@ -315,6 +325,21 @@ bool Rename(const fs::path& fromGiven, const fs::path& toGiven, std::error_code&
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attr = GetFileAttributesW(to.c_str());
     const bool old = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+    // A file that another program holds cannot be replaced: asked first, so
+    // that no half-done replacement leaves a file of its own behind (Wine's
+    // ReplaceFileW does).
+    if (old) {
+        const HANDLE held =
+            CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        const DWORD error = GetLastError();
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+        } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            ec = std::error_code(static_cast<int>(error), std::system_category());
+            return false;
+        }
+    }
     const bool cleared =
         old && (attr & kInTheWay) &&
         SetFileAttributesW(to.c_str(),

@@ -90,6 +90,11 @@ OpenFile& Open(const fs::path& path, Handle h, Mode mode, int flags)
         RaiseErrno(err, path);
     }
     const os::Kind kind = os::KindOf(f->fd);
+    if (kind == os::Kind::Unknown) { // what the file is could not be asked: say why
+        const int err = errno;
+        os::CloseFd(f->fd);
+        RaiseErrno(err, path);
+    }
     if (kind == os::Kind::Directory || (reading && kind != os::Kind::Regular)) {
         os::CloseFd(f->fd);
         throw Error(errPathFileAccess, NotAFileText(kind));

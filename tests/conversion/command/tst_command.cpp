@@ -20,8 +20,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <utility>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "mounts.h"
+#include "unprivileged.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #endif
@@ -78,6 +85,8 @@ private slots:
     void reportsANameTheSystemCannotSpell();
     void reportsAFaultAndKeepsEveryFile_data();
     void reportsAFaultAndKeepsEveryFile();
+    void asksToRetryATargetInUse_data();
+    void asksToRetryATargetInUse();
     void asksBeforeConvertingUtf8_data();
     void asksBeforeConvertingUtf8();
     void asksBeforeConvertingUnixLineEnds_data();
@@ -322,46 +331,79 @@ void TstCommand::reportsAFailedConversion()
 // gone since, or a name that is no file at all.
 void TstCommand::reportsAFaultAndKeepsEveryFile_data()
 {
+    // "%S" stands for the source's path, "%T" for the target's.
+    const QString source = QStringLiteral("Die Datei %S konnte nicht umgewandelt werden.\n");
+    const QString target = QStringLiteral("Die Zieldatei %T konnte nicht geschrieben werden.\n");
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("deleted since listed") << "deleted"
-                                          << "Fehler 53: Datei nicht gefunden";
-    QTest::newRow("source is a folder") << "folder"
-                                        << "Fehler 75: Das ist ein Ordner, keine Datei.";
+    QTest::addColumn<QString>("message");
+    QTest::newRow("deleted since listed")
+        << "deleted" << source + "Fehler 53: Datei nicht gefunden";
+    QTest::newRow("source is a folder")
+        << "folder" << source + "Fehler 75: Das ist ein Ordner, keine Datei.";
     QTest::newRow("target is a folder")
         << "target folder"
-        << "Fehler 75: Unter dem Namen der Zieldatei gibt es bereits einen Ordner.";
-    QTest::newRow("target name too long") << "long name"
-                                          << "Fehler 52: Der Name der Zieldatei ist zu lang.";
+        << target + "Fehler 75: Unter dem Namen der Zieldatei gibt es bereits einen Ordner.";
+    QTest::newRow("target name too long")
+        << "long name" << target + "Fehler 52: Der Name der Zieldatei ist zu lang.";
     QTest::newRow("source changed while converting")
         << "changed"
-        << QStringLiteral("Fehler 75: ") +
+        << source + QStringLiteral("Fehler 75: ") +
                QString::fromUtf8(modToUTF8::kSourceChanged.data(),
                                  qsizetype(modToUTF8::kSourceChanged.size()));
 #ifndef _WIN32
     QTest::newRow("source is a FIFO")
         << "fifo"
-        << "Fehler 75: Das ist eine benannte Pipe (FIFO), keine gewöhnliche Datei.";
-    QTest::newRow("source is a device") << "device"
-                                        << "Fehler 75: Das ist ein Gerät, keine gewöhnliche Datei.";
-    QTest::newRow("source is a broken link") << "broken link"
-                                             << "Fehler 53: Datei nicht gefunden";
+        << source + "Fehler 75: Das ist eine benannte Pipe (FIFO), keine gewöhnliche Datei.";
+    QTest::newRow("source is a device")
+        << "device" << source + "Fehler 75: Das ist ein Gerät, keine gewöhnliche Datei.";
+    QTest::newRow("source is a broken link")
+        << "broken link" << source + "Fehler 53: Datei nicht gefunden";
+    QTest::newRow("write-protected medium")
+        << "read-only"
+        << QStringLiteral("Die Zieldatei %T kann nicht geschrieben werden, weil der Datenträger "
+                          "schreibgeschützt ist (etwa eine CD oder ein gesperrter USB-Stick). "
+                          "Kopieren Sie die Quelldatei auf einen beschreibbaren Datenträger und "
+                          "wandeln Sie sie dort um.\nFehler 70: Schreibgeschützter Datenträger");
+    QTest::newRow("folder without write permission")
+        << "no write"
+        << QStringLiteral("Die Zieldatei %T kann nicht angelegt werden, weil Sie in ihren Ordner "
+                          "nicht schreiben dürfen. Kopieren Sie die Quelldatei in einen Ordner, in "
+                          "dem Sie schreiben dürfen, und wandeln Sie sie dort um.\n"
+                          "Fehler 70: Zugriff verweigert");
+    QTest::newRow("disk full")
+        << "full"
+        << QStringLiteral("Die Zieldatei %T kann nicht geschrieben werden, weil der Datenträger "
+                          "voll ist. Schaffen Sie dort Platz und versuchen Sie es erneut.\n"
+                          "Fehler 61: Datenträger voll");
     // What others send there would be kept in a file readable by all.
+    const QString target = QStringLiteral("Die Zieldatei %T konnte nicht geschrieben werden.\n");
     QTest::newRow("target is a FIFO")
         << "target fifo"
-        << "Fehler 75: " + QString::fromStdString(modToUTF8::TargetNotAFileText(
-                               "TARGET", "eine benannte Pipe (FIFO)"));
+        << target + "Fehler 75: " +
+               QString::fromStdString(
+                   modToUTF8::TargetNotAFileText("%T", "eine benannte Pipe (FIFO)"));
     QTest::newRow("target is a device")
         << "target device"
-        << "Fehler 75: " +
-               QString::fromStdString(modToUTF8::TargetNotAFileText("TARGET", "ein Gerät"));
+        << target + "Fehler 75: " +
+               QString::fromStdString(modToUTF8::TargetNotAFileText("%T", "ein Gerät"));
 #endif
 }
 
 void TstCommand::reportsAFaultAndKeepsEveryFile()
 {
     QFETCH(QString, fault);
-    QFETCH(QString, error);
+    QFETCH(QString, message);
+#ifndef _WIN32
+    // Mounted over the folder before its files are written, or over it
+    // with its files; undone before the program goes on.
+    testfiles::Mount mount;
+    if (fault == "full") {
+        if (std::string why; !mount.Tmpfs(Fs(folder), "size=64k", why))
+            QSKIP(why.c_str());
+        // 14 of its 16 pages; the source and the old target take the rest.
+        WriteFile(Fs(In("fuellung")), std::string(14 * 4096, 'f'));
+    }
+#endif
     // 251 bytes: a legal name, whose target of 256 bytes is not.
     const QString file = fault == "long name" ? QString(247, 'k') + ".csv" : "kunden.csv";
     const QString target =
@@ -398,6 +440,13 @@ void TstCommand::reportsAFaultAndKeepsEveryFile()
     } else if (fault == "broken link") {
         std::filesystem::remove(source);
         std::filesystem::create_symlink("fehlt.csv", source);
+    } else if (fault == "read-only") {
+        if (std::string why; !mount.ReadOnlyBind(Fs(folder), why))
+            QSKIP(why.c_str());
+    } else if (fault == "no write") {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to convert as another user than the folder's");
+        ::chmod(Fs(folder).c_str(), 0755);
     }
 #endif
     if (fault == "changed") {
@@ -414,7 +463,14 @@ void TstCommand::reportsAFaultAndKeepsEveryFile()
             all[file.toStdString()] = "as appended";
         return all;
     }();
-    ConvertSelectedFile(0, folder, file);
+    {
+#ifndef _WIN32
+        std::optional<testfiles::Unprivileged> asUser;
+        if (fault == "no write")
+            asUser.emplace();
+#endif
+        ConvertSelectedFile(0, folder, file);
+    }
     modToUTF8::SetStageHook({});
     auto after = testfiles::Snapshot(Fs(folder));
     if (fault == "changed") {
@@ -423,12 +479,17 @@ void TstCommand::reportsAFaultAndKeepsEveryFile()
     }
 
     QCOMPARE(boxes.Calls().size(), size_t{1});
-    QCOMPARE(boxes.Calls()[0].text, QStringLiteral("Die Datei ") + In(file) +
-                                        " konnte nicht umgewandelt werden.\n" +
-                                        QString(error).replace("TARGET", In(target)));
+    QCOMPARE(boxes.Calls()[0].text,
+             QString(message).replace("%S", In(file)).replace("%T", In(target)));
     QCOMPARE(boxes.Calls()[0].style, 16);
     QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
     QVERIFY2(after == before, "a file changed, or one was left behind");
+#ifndef _WIN32
+    if (fault == "full")
+        std::filesystem::remove(Fs(In("fuellung")));
+    else
+        mount.Undo();
+#endif
 
     // The program goes on working.
     WriteFile(Fs(In("da.csv")), bytes);
@@ -436,6 +497,91 @@ void TstCommand::reportsAFaultAndKeepsEveryFile()
     QCOMPARE(boxes.Calls().size(), size_t{2});
     QCOMPARE(boxes.Calls()[1].text, kSuccess + In("da-utf8.csv"));
     QCOMPARE(ReadFile(Fs(In("da-utf8.csv"))), std::string("M\xC3\xBCller\r\nK\xC3\xB6ln\r\n"));
+}
+
+// A target that another program holds: the user is asked to close it there
+// and may try again (Retry) or give up (Cancel); the old target stays until
+// a conversion succeeds.
+void TstCommand::asksToRetryATargetInUse_data()
+{
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("retry once let go") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void TstCommand::asksToRetryATargetInUse()
+{
+    QFETCH(bool, retry);
+    const auto source = Fs(In("kunden.csv"));
+    const auto target = Fs(In("kunden-utf8.csv"));
+    WriteFile(source, "M\xFCller\r\n");
+    WriteFile(target, "alt");
+#ifdef _WIN32
+    // Held as a spreadsheet program holds an open file: shared with nobody.
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const auto letGo = [&] { CloseHandle(std::exchange(held, INVALID_HANDLE_VALUE)); };
+    // While it is held, only through the holder's own handle.
+    const auto oldTarget = [&] {
+        if (held == INVALID_HANDLE_VALUE)
+            return ReadFile(target);
+        char bytes[16];
+        DWORD n = 0;
+        SetFilePointer(held, 0, nullptr, FILE_BEGIN);
+        return ::ReadFile(held, bytes, sizeof bytes, &n, nullptr) ? std::string(bytes, n)
+                                                                  : std::string();
+    };
+#else
+    // A mount point cannot be renamed over: the system's "busy".
+    testfiles::Mount mount;
+    std::filesystem::create_directory(Fs(In("halter")));
+    const auto held = Fs(In("halter")) / "gehalten";
+    WriteFile(held, "alt");
+    if (std::string why; !mount.Bind(held, target, why))
+        QSKIP(why.c_str());
+    const auto letGo = [&] { mount.Undo(); };
+    const auto oldTarget = [&] { return ReadFile(target); };
+#endif
+    const QString asked = QStringLiteral("Die Zieldatei ") + In("kunden-utf8.csv") +
+                          " wird gerade von einem anderen Programm verwendet. Schließen Sie die "
+                          "Datei dort und versuchen Sie es erneut.\nFehler 70: Die Datei wird "
+                          "von einem anderen Programm verwendet.";
+    std::string oldTargetWhileAsked;
+    std::size_t filesWhileAsked = 0;
+    MsgBoxRecorder boxes;
+    platform::MsgBoxAnswerer recorder = platform::SetMsgBoxAnswerer({});
+    platform::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
+        if (text == asked) {
+            oldTargetWhileAsked = oldTarget();
+            filesWhileAsked = QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
+            if (retry)
+                letGo();
+        }
+        recorder(text, style, title);
+        return text == asked ? int(retry ? platform::AnswerRetry : platform::AnswerCancel)
+                             : int(platform::AnswerOK);
+    });
+    ConvertSelectedFile(0, folder, QStringLiteral("kunden.csv"));
+    platform::SetMsgBoxAnswerer(recorder);
+    letGo();
+
+    QCOMPARE(boxes.Calls()[0].text, asked);
+    QCOMPARE(boxes.Calls()[0].style, platform::StyleRetryCancel + platform::StyleCritical);
+    QCOMPARE(boxes.Calls()[0].mousePointer, int(platform::PointerDefault));
+    QCOMPARE(oldTargetWhileAsked, std::string("alt"));
+    QCOMPARE(filesWhileAsked, std::size_t{2}); // no temporary file beside them
+    if (retry) {
+        QCOMPARE(boxes.Calls().size(), size_t{2});
+        QCOMPARE(boxes.Calls()[1].text, kSuccess + In("kunden-utf8.csv"));
+        QCOMPARE(ReadFile(target), std::string("M\xC3\xBCller\r\n"));
+    } else {
+        QCOMPARE(boxes.Calls().size(), size_t{1});
+        QCOMPARE(ReadFile(target), std::string("alt"));
+    }
+    QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"kunden-utf8.csv", "kunden.csv"}));
 }
 
 void TstCommand::hourglassStaysUntilTheSuccessMessageIsClosed()

@@ -1078,8 +1078,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Mapping{"PathNotFound", ERROR_PATH_NOT_FOUND, platform::errPathNotFound},
                     Mapping{"Access", ERROR_ACCESS_DENIED, platform::errPermissionDenied},
                     Mapping{"Sharing", ERROR_SHARING_VIOLATION, platform::errPermissionDenied},
+                    Mapping{"Lock", ERROR_LOCK_VIOLATION, platform::errPermissionDenied},
+                    Mapping{"WriteProtect", ERROR_WRITE_PROTECT, platform::errPermissionDenied},
                     Mapping{"DiskFull", ERROR_DISK_FULL, platform::errDiskFull},
+                    Mapping{"HandleDiskFull", ERROR_HANDLE_DISK_FULL, platform::errDiskFull},
                     Mapping{"NotReady", ERROR_NOT_READY, platform::errDeviceUnavailable},
+                    Mapping{"NotSupported", ERROR_NOT_SUPPORTED, platform::errNotSupported},
+                    Mapping{"Unknown", ERROR_INVALID_DATA, platform::errDeviceIO},
                     Mapping{"InvalidName", ERROR_INVALID_NAME, platform::errBadFileNameOrNumber},
                     Mapping{"TooManyOpen", ERROR_TOO_MANY_OPEN_FILES, platform::errTooManyFiles},
                     Mapping{"ReadFault", ERROR_READ_FAULT, platform::errDeviceIO}),
@@ -1097,7 +1102,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Mapping{"NoDevice", ENXIO, platform::errDeviceUnavailable},
                     Mapping{"NoMedium", ENOMEDIUM, platform::errDeviceUnavailable},
                     Mapping{"TooManyOpen", EMFILE, platform::errTooManyFiles},
-                    Mapping{"Busy", EBUSY, platform::errPathFileAccess},
+                    Mapping{"Busy", EBUSY, platform::errPermissionDenied},
+                    Mapping{"TextBusy", ETXTBSY, platform::errPermissionDenied},
+                    Mapping{"NotConnected", ENOTCONN, platform::errDeviceUnavailable},
+                    Mapping{"NoSys", ENOSYS, platform::errNotSupported},
+                    Mapping{"NotSupported", EOPNOTSUPP, platform::errNotSupported},
+                    Mapping{"Loop", ELOOP, platform::errPathFileAccess},
+                    Mapping{"Interrupted", EINTR, platform::errDeviceIO},
                     Mapping{"PipeClosed", EPIPE, platform::errDeviceIO}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
@@ -1106,7 +1117,8 @@ struct Worded {
     const char* name;
     std::error_code ec;
     int number;
-    const char* text;
+    std::string text;
+    platform::Cause cause = platform::Cause::Other;
 };
 
 class WordsSystemErrors : public testing::TestWithParam<Worded> {};
@@ -1123,6 +1135,7 @@ TEST_P(WordsSystemErrors, WithATextThatFitsTheCause)
     } catch (const platform::Error& e) {
         EXPECT_EQ(e.Number(), w.number);
         EXPECT_EQ(e.Description(), w.text);
+        EXPECT_EQ(e.Why(), w.cause);
     }
     try {
         throw std::system_error(w.ec);
@@ -1130,46 +1143,109 @@ TEST_P(WordsSystemErrors, WithATextThatFitsTheCause)
         const platform::Error e = platform::CurrentError();
         EXPECT_EQ(e.Number(), w.number);
         EXPECT_EQ(e.Description(), w.text);
+        EXPECT_EQ(e.Why(), w.cause);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WordsSystemErrors,
-                         testing::Values(
+INSTANTIATE_TEST_SUITE_P(
+    Table, WordsSystemErrors,
+    testing::Values(
 #ifdef _WIN32
-                             Worded{"FileTooLarge",
-                                    {ERROR_FILE_TOO_LARGE, std::system_category()},
-                                    platform::errDiskFull,
-                                    "Die Datei ist zu gro\xC3\x9F."},
-                             Worded{"BrokenPipe",
-                                    {ERROR_BROKEN_PIPE, std::system_category()},
-                                    platform::errDeviceIO,
-                                    "Die lesende Seite der Pipe ist geschlossen."},
-                             Worded{"DiskFull",
-                                    {ERROR_DISK_FULL, std::system_category()},
-                                    platform::errDiskFull,
-                                    "Datentr\xC3\xA4ger voll"},
+        Worded{"FileTooLarge",
+               {ERROR_FILE_TOO_LARGE, std::system_category()},
+               platform::errDiskFull,
+               "Die Datei ist zu gro\xC3\x9F."},
+        Worded{"BrokenPipe",
+               {ERROR_BROKEN_PIPE, std::system_category()},
+               platform::errDeviceIO,
+               "Die lesende Seite der Pipe ist geschlossen."},
+        Worded{"DiskFull",
+               {ERROR_DISK_FULL, std::system_category()},
+               platform::errDiskFull,
+               "Datentr\xC3\xA4ger voll",
+               platform::Cause::DiskFull},
+        Worded{"HandleDiskFull",
+               {ERROR_HANDLE_DISK_FULL, std::system_category()},
+               platform::errDiskFull,
+               "Datentr\xC3\xA4ger voll",
+               platform::Cause::DiskFull},
+        Worded{"Sharing",
+               {ERROR_SHARING_VIOLATION, std::system_category()},
+               platform::errPermissionDenied,
+               "Die Datei wird von einem anderen Programm verwendet.",
+               platform::Cause::InUse},
+        Worded{"Lock",
+               {ERROR_LOCK_VIOLATION, std::system_category()},
+               platform::errPermissionDenied,
+               "Die Datei wird von einem anderen Programm verwendet.",
+               platform::Cause::InUse},
+        Worded{"WriteProtect",
+               {ERROR_WRITE_PROTECT, std::system_category()},
+               platform::errPermissionDenied,
+               "Schreibgesch\xC3\xBCtzter Datentr\xC3\xA4ger",
+               platform::Cause::WriteProtected},
+        Worded{"AccessDenied",
+               {ERROR_ACCESS_DENIED, std::system_category()},
+               platform::errPermissionDenied,
+               "Zugriff verweigert",
+               platform::Cause::Denied},
+        Worded{"NotSupported",
+               {ERROR_NOT_SUPPORTED, std::system_category()},
+               platform::errNotSupported,
+               "Der Datentr\xC3\xA4ger unterst\xC3\xBCtzt diesen Vorgang nicht."},
+        Worded{"Unknown",
+               {ERROR_INVALID_DATA, std::system_category()},
+               platform::errDeviceIO,
+               "Ger\xC3\xA4te-E/A-Fehler (Systemfehler 13)"},
 #endif
-                             Worded{"FileTooLarge",
-                                    {EFBIG, std::generic_category()},
-                                    platform::errDiskFull,
-                                    "Die Datei ist zu gro\xC3\x9F."},
-                             Worded{"PipeClosed",
-                                    {EPIPE, std::generic_category()},
-                                    platform::errDeviceIO,
-                                    "Die lesende Seite der Pipe ist geschlossen."},
-                             Worded{"NameTooLong",
-                                    {ENAMETOOLONG, std::generic_category()},
-                                    platform::errBadFileNameOrNumber,
-                                    "Der Pfad oder ein Name darin ist zu lang."},
-                             Worded{"NoSpace",
-                                    {ENOSPC, std::generic_category()},
-                                    platform::errDiskFull,
-                                    "Datentr\xC3\xA4ger voll"}),
-                         [](const auto& info) {
-                             return std::string(info.param.name) +
-                                    (info.param.ec.category() == std::generic_category() ? "Errno"
-                                                                                         : "Win32");
-                         });
+        Worded{"FileTooLarge",
+               {EFBIG, std::generic_category()},
+               platform::errDiskFull,
+               "Die Datei ist zu gro\xC3\x9F."},
+        Worded{"PipeClosed",
+               {EPIPE, std::generic_category()},
+               platform::errDeviceIO,
+               "Die lesende Seite der Pipe ist geschlossen."},
+        Worded{"NameTooLong",
+               {ENAMETOOLONG, std::generic_category()},
+               platform::errBadFileNameOrNumber,
+               "Der Pfad oder ein Name darin ist zu lang."},
+        Worded{"NoSpace",
+               {ENOSPC, std::generic_category()},
+               platform::errDiskFull,
+               "Datentr\xC3\xA4ger voll",
+               platform::Cause::DiskFull},
+        Worded{"ReadOnlyFs",
+               {EROFS, std::generic_category()},
+               platform::errPermissionDenied,
+               "Schreibgesch\xC3\xBCtzter Datentr\xC3\xA4ger",
+               platform::Cause::WriteProtected},
+        Worded{"Busy",
+               {EBUSY, std::generic_category()},
+               platform::errPermissionDenied,
+               "Die Datei wird von einem anderen Programm verwendet.",
+               platform::Cause::InUse},
+        Worded{"Access",
+               {EACCES, std::generic_category()},
+               platform::errPermissionDenied,
+               "Zugriff verweigert",
+               platform::Cause::Denied},
+        Worded{"NoSys",
+               {ENOSYS, std::generic_category()},
+               platform::errNotSupported,
+               "Der Datentr\xC3\xA4ger unterst\xC3\xBCtzt diesen Vorgang nicht."},
+        Worded{"Io",
+               {EIO, std::generic_category()},
+               platform::errDeviceIO,
+               "Ger\xC3\xA4te-E/A-Fehler"},
+        Worded{"Unknown",
+               {EINTR, std::generic_category()},
+               platform::errDeviceIO,
+               "Ger\xC3\xA4te-E/A-Fehler (Systemfehler " + std::to_string(EINTR) + ")"}),
+    [](const auto& info) {
+        return std::string(info.param.name) +
+               (info.param.ec.category() == std::generic_category() ? "Errno" : "Win32");
+    });
 
 #ifdef _WIN32
 // Paths as the file services hand them to Windows: the long form where the
