@@ -376,7 +376,6 @@ void TstCommand::reportsAFaultAndKeepsEveryFile_data()
                           "voll ist. Schaffen Sie dort Platz und versuchen Sie es erneut.\n"
                           "Fehler 61: Datenträger voll");
     // What others send there would be kept in a file readable by all.
-    const QString target = QStringLiteral("Die Zieldatei %T konnte nicht geschrieben werden.\n");
     QTest::newRow("target is a FIFO")
         << "target fifo"
         << target + "Fehler 75: " +
