@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"FolderSyncInterrupted", Plain, "kunden.csv", "fsync:error=EINTR:when=1", 0, "",
                     Left::New},
         ReplaceCase{"RightsRefusedWhereTheyAreKept", Plain, "kunden.csv", "fchmod:error=ENOSYS", 1,
-                    "konnte nicht umgewandelt werden", Left::Old},
+                    "konnte nicht geschrieben werden. Fehler 445", Left::Old},
         ReplaceCase{"OwnerRefusedWhereItIsKept",
                     [](Replace& t) -> std::optional<std::string> {
                         if (::geteuid() != 0)

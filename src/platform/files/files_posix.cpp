@@ -468,12 +468,13 @@ Refusal RefusesReplacing(const fs::path& folder, const fs::path& target)
 {
 #ifdef __linux__
     // New names may be added there, none removed or replaced: the new file
-    // would stay beside the old for good.
+    // would stay beside the old for good. (An immutable folder takes no new
+    // file at all, which its creation already tells.)
     const int fd = Open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     if (fd >= 0) {
         int flags = 0;
         const bool appendOnly =
-            ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
+            ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
         ::close(fd);
         if (appendOnly)
             return Refusal::AppendOnly;
