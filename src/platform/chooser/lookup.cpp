@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -94,7 +93,8 @@ void ForgetClose(const QWidget* window)
 
 // While it lives, a window's close button ends the wait instead of
 // destroying the window under the handler that waits: the close is done
-// again once control is back in the event loop.
+// again once control is back in the event loop. Mouse and keyboard input
+// is dropped meanwhile.
 class CloseGuard : public QObject {
 public:
     CloseGuard() { QCoreApplication::instance()->installEventFilter(this); }
@@ -107,6 +107,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Input waits for no look-up: a click meant for the window as it was
+        // must not act on it as it will be.
+        if (event->isInputEvent() || event->type() == QEvent::Shortcut)
+            return true;
         if (event->type() != QEvent::Close || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
@@ -246,7 +250,9 @@ bool AwaitAnswer(const std::function<bool()>& ready, const std::function<bool()>
         return false;
     const CloseGuard guard;
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // All events: the systems count a close button among the input that
+        // ExcludeUserInputEvents holds back; input is dropped by the guard.
+        QCoreApplication::processEvents();
         if (guard.Closed())
             return false;
         if (waitReady(10ms))

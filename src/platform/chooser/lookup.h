@@ -72,7 +72,8 @@ void RingAnswerBell();
 
 // Waits on the window's thread until `ready()` is true, giving up once
 // `silence()` (called now and then) says that nothing has moved for too
-// long. Windows repaint meanwhile and timers run; input waits. A window's
+// long. Windows repaint meanwhile and timers run; mouse and keyboard input
+// is dropped, as the window could not take it while it waits. A window's
 // close button is answered: the wait ends at once, and the window closes as
 // soon as control is back in the event loop (see ClosePending). `ready` and
 // `silence` are called on the window's thread only. True when ready.
