@@ -1,5 +1,5 @@
 #!/bin/sh
-# Renders the three windows into docs/screenshots/ for the README, from the
+# Renders the three windows into docs/screenshots/ for the documentation, from the
 # real windows on Qt's offscreen platform. Run after any change to a window:
 #   tools/make-screenshots.sh [BUILD-FOLDER]
 set -eu

@@ -81,14 +81,14 @@ if appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1; then pass
     fail "appstreamcli validate --no-net"
 fi
 
-# The AppStream screenshots are the README's, at their sizes.
+# The AppStream screenshots are those of docs/using.md, at their sizes.
 sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\([a-z]*\.png\)</image>.*|\3 \1x\2|p' \
     "$metainfo" >"$work/shots"
 [ "$(wc -l <"$work/shots")" -ge 1 ] || fail "the AppStream data names no screenshot"
 while read -r name dims; do
     shot=$root/docs/screenshots/$name
     real=$(png_size "$shot")
-    if [ "$real" = "$dims" ] && grep -q "docs/screenshots/$name" "$root/README.md"; then pass; else
+    if [ "$real" = "$dims" ] && grep -q "screenshots/$name" "$root/docs/using.md"; then pass; else
         fail "screenshot $name: $dims in the AppStream data, ${real:-no file} in docs/screenshots"
     fi
 done <"$work/shots"
