@@ -91,6 +91,12 @@ void ForgetClose(const QWidget* window)
                   [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
 }
 
+bool AnyClosePending()
+{
+    ForgetClose(nullptr); // windows gone meanwhile
+    return !PendingCloses().empty();
+}
+
 // While it lives, a window's close button ends the wait instead of
 // destroying the window under the handler that waits: the close is done
 // again once control is back in the event loop. Mouse and keyboard input
@@ -245,15 +251,15 @@ bool AwaitAnswer(const std::function<bool()>& ready, const std::function<bool()>
         }
         return true;
     }
-    ForgetClose(nullptr); // windows gone meanwhile
-    if (!PendingCloses().empty())
+    if (AnyClosePending())
         return false;
     const CloseGuard guard;
     for (;;) {
         // All events: the systems count a close button among the input that
         // ExcludeUserInputEvents holds back; input is dropped by the guard.
         QCoreApplication::processEvents();
-        if (guard.Closed())
+        // Also a close turned away by a wait that ran inside these events.
+        if (guard.Closed() || AnyClosePending())
             return false;
         if (waitReady(10ms))
             return true;
