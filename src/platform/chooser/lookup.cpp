@@ -113,8 +113,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Input waits for no look-up: a click meant for the window as it was
-        // must not act on it as it will be.
+        // Input during the wait is dropped: a click meant for the window as
+        // it was must not act on the window as it will be.
         if (event->isInputEvent() || event->type() == QEvent::Shortcut)
             return true;
         if (event->type() != QEvent::Close || !watched->isWidgetType())
