@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -29,6 +30,7 @@ namespace platform {
 
 namespace detail {
 struct QuestionState {
+    std::atomic<bool> started{false};
     std::atomic<bool> answered{false};
 };
 } // namespace detail
@@ -194,6 +196,7 @@ Question::Question(const std::string& key, std::function<void()> job)
     if (!WaitingKeys::Get().Add(key))
         return;
     asked_ = StartQuestionThread([state = state_, key, job = std::move(job)] {
+        state->started.store(true, std::memory_order_release);
         try {
             job();
         } catch (...) {
@@ -205,6 +208,11 @@ Question::Question(const std::string& key, std::function<void()> job)
     });
     if (!asked_)
         WaitingKeys::Get().Remove(key);
+}
+
+bool Question::Started() const
+{
+    return state_->started.load(std::memory_order_acquire);
 }
 
 bool Question::Answered() const
@@ -272,9 +280,16 @@ bool AwaitAnswer(const Question& question, std::chrono::milliseconds patience)
 {
     if (!question.Asked())
         return false;
-    const auto until = std::chrono::steady_clock::now() + patience;
+    // Counted from the job's start: on a busy machine its thread may take a
+    // while to run at all, which is no silence of the file system.
+    std::optional<std::chrono::steady_clock::time_point> since;
     return AwaitAnswer([&] { return question.Answered(); },
-                       [&] { return std::chrono::steady_clock::now() >= until; });
+                       [&] {
+                           const auto now = std::chrono::steady_clock::now();
+                           if (!since && question.Started())
+                               since = now;
+                           return since && now - *since >= patience;
+                       });
 }
 
 bool ClosePending(const QWidget* window)

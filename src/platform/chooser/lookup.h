@@ -47,6 +47,9 @@ public:
     // could be had: this one is never answered then.
     bool Asked() const { return asked_; }
 
+    // True once the job's thread runs.
+    bool Started() const;
+
     // True once the job has returned (or thrown).
     bool Answered() const;
 
@@ -79,7 +82,8 @@ void RingAnswerBell();
 // `silence` are called on the window's thread only. True when ready.
 bool AwaitAnswer(const std::function<bool()>& ready, const std::function<bool()>& silence);
 
-// As AwaitAnswer for one question, giving up after `patience`.
+// As AwaitAnswer for one question, giving up once its job has run for
+// `patience`.
 bool AwaitAnswer(const Question& question, std::chrono::milliseconds patience);
 
 // `job`'s result, asked as Question `key`; none when it has not answered
