@@ -29,6 +29,11 @@
 #ifdef __linux__
 #include "hungmount.h"
 
+#ifdef ZF_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
+
 #include <chrono>
 #include <memory>
 #include <unistd.h>
@@ -50,6 +55,42 @@ constexpr auto kLimit = 5000ms;
 
 // How soon the window must be gone after its close button was pressed.
 constexpr auto kCloseLimit = 3000ms;
+
+// The title bar's close button. On X11 as the window manager sends it, a
+// WM_DELETE_WINDOW message that reaches the window through Qt's queue of
+// window-system events; elsewhere as Qt's close event.
+bool PressCloseButton(QWidget* window)
+{
+#ifdef ZF_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection =
+        QGuiApplication::platformName() == QLatin1String("xcb") && x11 != nullptr
+            ? x11->connection()
+            : nullptr;
+    if (connection != nullptr && window != nullptr && window->isVisible()) {
+        const auto atom = [&](const char* name) {
+            const xcb_intern_atom_cookie_t cookie =
+                xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+            const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(reply);
+            return found;
+        };
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(window->winId());
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection);
+        return true;
+    }
+#endif
+    return testwindows::CloseByTitleBar(window);
+}
 
 // Counts the paint events of a widget.
 class PaintCounter : public QObject {
@@ -333,7 +374,7 @@ void TstHungMount::theWindowRepaintsAndClosesWhileItWaits()
     QTimer::singleShot(300ms, form, [&] {
         paintsBeforeClose = paints.Count();
         sinceClose.start();
-        QVERIFY(testwindows::CloseByTitleBar(window));
+        QVERIFY(PressCloseButton(window));
     });
 
     platform::MsgBoxRecorder boxes;

@@ -32,7 +32,7 @@ fi
 missing=$work/no-medium
 rm -rf -- "$missing"
 ln -sfn "$missing" "$WINEPREFIX/dosdevices/q:"
-# L: for a disk whose label the test changes (Wine reads it from .windows-label).
+# L: for a disk labelled ALT (Wine reads the label from .windows-label).
 labelled=$work/labelled
 rm -rf -- "$labelled"
 mkdir -p "$labelled"
@@ -46,6 +46,12 @@ read -r -t 20 number <&"$fd" || { echo "Xvfb does not start" >&2; exit 1; }
 export DISPLAY=:$number
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+
+# The server kept running with its services started, the mount manager
+# among them: the test's first look at the drives then does not wait for
+# them to start (a label read takes at most 2 s before it counts as missing).
+"$server" -p
+"$wine_qt" wineboot >/dev/null 2>&1 </dev/null
 
 export QT_QPA_PLATFORM=windows ZF_TEST_UNREACHABLE_DRIVE=Q: ZF_TEST_LABELLED_DRIVE=L:
 "$wine_qt" "$test"

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -17,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -30,6 +30,7 @@ namespace platform {
 
 namespace detail {
 struct QuestionState {
+    std::atomic<bool> started{false};
     std::atomic<bool> answered{false};
 };
 } // namespace detail
@@ -92,9 +93,16 @@ void ForgetClose(const QWidget* window)
                   [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
 }
 
+bool AnyClosePending()
+{
+    ForgetClose(nullptr); // windows gone meanwhile
+    return !PendingCloses().empty();
+}
+
 // While it lives, a window's close button ends the wait instead of
 // destroying the window under the handler that waits: the close is done
-// again once control is back in the event loop.
+// again once control is back in the event loop. Mouse and keyboard input
+// is dropped meanwhile.
 class CloseGuard : public QObject {
 public:
     CloseGuard() { QCoreApplication::instance()->installEventFilter(this); }
@@ -107,6 +115,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Input during the wait is dropped: a click meant for the window as
+        // it was must not act on the window as it will be.
+        if (event->isInputEvent() || event->type() == QEvent::Shortcut)
+            return true;
         if (event->type() != QEvent::Close || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
@@ -184,6 +196,7 @@ Question::Question(const std::string& key, std::function<void()> job)
     if (!WaitingKeys::Get().Add(key))
         return;
     asked_ = StartQuestionThread([state = state_, key, job = std::move(job)] {
+        state->started.store(true, std::memory_order_release);
         try {
             job();
         } catch (...) {
@@ -195,6 +208,11 @@ Question::Question(const std::string& key, std::function<void()> job)
     });
     if (!asked_)
         WaitingKeys::Get().Remove(key);
+}
+
+bool Question::Started() const
+{
+    return state_->started.load(std::memory_order_acquire);
 }
 
 bool Question::Answered() const
@@ -241,13 +259,15 @@ bool AwaitAnswer(const std::function<bool()>& ready, const std::function<bool()>
         }
         return true;
     }
-    ForgetClose(nullptr); // windows gone meanwhile
-    if (!PendingCloses().empty())
+    if (AnyClosePending())
         return false;
     const CloseGuard guard;
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (guard.Closed())
+        // All events: the systems count a close button among the input that
+        // ExcludeUserInputEvents holds back; input is dropped by the guard.
+        QCoreApplication::processEvents();
+        // Also a close turned away by a wait that ran inside these events.
+        if (guard.Closed() || AnyClosePending())
             return false;
         if (waitReady(10ms))
             return true;
@@ -260,9 +280,16 @@ bool AwaitAnswer(const Question& question, std::chrono::milliseconds patience)
 {
     if (!question.Asked())
         return false;
-    const auto until = std::chrono::steady_clock::now() + patience;
+    // Counted from the job's start: on a busy machine its thread may take a
+    // while to run at all, which is no silence of the file system.
+    std::optional<std::chrono::steady_clock::time_point> since;
     return AwaitAnswer([&] { return question.Answered(); },
-                       [&] { return std::chrono::steady_clock::now() >= until; });
+                       [&] {
+                           const auto now = std::chrono::steady_clock::now();
+                           if (!since && question.Started())
+                               since = now;
+                           return since && now - *since >= patience;
+                       });
 }
 
 bool ClosePending(const QWidget* window)

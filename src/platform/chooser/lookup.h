@@ -47,6 +47,9 @@ public:
     // could be had: this one is never answered then.
     bool Asked() const { return asked_; }
 
+    // True once the job's thread runs.
+    bool Started() const;
+
     // True once the job has returned (or thrown).
     bool Answered() const;
 
@@ -72,13 +75,15 @@ void RingAnswerBell();
 
 // Waits on the window's thread until `ready()` is true, giving up once
 // `silence()` (called now and then) says that nothing has moved for too
-// long. Windows repaint meanwhile and timers run; input waits. A window's
+// long. Windows repaint meanwhile and timers run; mouse and keyboard input
+// is dropped, as the window could not take it while it waits. A window's
 // close button is answered: the wait ends at once, and the window closes as
 // soon as control is back in the event loop (see ClosePending). `ready` and
 // `silence` are called on the window's thread only. True when ready.
 bool AwaitAnswer(const std::function<bool()>& ready, const std::function<bool()>& silence);
 
-// As AwaitAnswer for one question, giving up after `patience`.
+// As AwaitAnswer for one question, giving up once its job has run for
+// `patience`.
 bool AwaitAnswer(const Question& question, std::chrono::milliseconds patience);
 
 // `job`'s result, asked as Question `key`; none when it has not answered

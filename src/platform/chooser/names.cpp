@@ -104,6 +104,7 @@ struct Reading {
     std::size_t linksDone = 0;
     bool listed = false;        // every entry read
     bool refused = false;       // not read: an earlier reading still waits
+    bool started = false;       // its thread runs
     std::uint64_t progress = 0; // moves with each answer
 };
 
@@ -196,6 +197,10 @@ std::vector<std::pair<fs::path, Kind>> ReadFolder(const fs::path& dir)
     // Only the entries are asked as the folder's question: while its links
     // are still being asked, the folder can be read again.
     const bool started = StartQuestionThread([reading, dir] {
+        {
+            const std::lock_guard lock(reading->mutex);
+            reading->started = true;
+        }
         if (!AskOnThisThread("list:" + PathKey(dir), [&] { ReadEntries(*reading, dir); })) {
             {
                 const std::lock_guard lock(reading->mutex);
@@ -221,7 +226,9 @@ std::vector<std::pair<fs::path, Kind>> ReadFolder(const fs::path& dir)
         [&] {
             const auto now = std::chrono::steady_clock::now();
             const std::lock_guard lock(reading->mutex);
-            if (reading->progress != seen) {
+            // Silence counts from the thread's start: on a busy machine it
+            // may take a while to run at all.
+            if (reading->progress != seen || !reading->started) {
                 seen = reading->progress;
                 moved = now;
                 return false;

@@ -87,6 +87,7 @@ private slots:
     void folderListOpensADrivesCurrentFolder();
     void folderListRefusesAnUnreachableDrive();
     void folderListRefusesAMissingFolder();
+    void listsTakeALinkForWhatItLeadsTo();
 
     void driveListStandsOnTheDriveOfTheCurrentFolder();
     void driveListTakesTextOrRoot_data();
@@ -378,6 +379,44 @@ void TstChooser::folderListShowsThePathAndTheSubfolders()
     QCOMPARE(texts.mid(texts.size() - 3), QStringList({"Kunden", "2024", "Archiv"}));
     QCOMPARE(texts.first(), QDir::toNativeSeparators(top + "/C")); // the drive's top
     QCOMPARE(list.currentItem()->text(), QString("Kunden"));
+}
+
+void TstChooser::listsTakeALinkForWhatItLeadsTo()
+{
+#ifdef _WIN32
+    QSKIP("links need rights of their own on Windows");
+#else
+    // Several links, asked on threads of their own: each lands in the list
+    // of what it leads to, one that leads nowhere in none.
+    const QString kunden = top + "/C/Kunden";
+    Touch(top + "/C/liste.csv");
+    const std::pair<QString, QString> links[] = {
+        {kunden + "/Archiv", "Ablage"},       // a folder
+        {kunden + "/Ablage", "Ablage alt"},   // a link to that link
+        {top + "/C/liste.csv", "export.csv"}, // a file
+        {kunden + "/fehlt", "weg.csv"},       // nothing
+        {kunden + "/Kreis", "Kreis"},         // itself
+    };
+    for (const auto& [target, name] : links)
+        QVERIFY(QFile::link(target, kunden + "/" + name));
+
+    DirListBox folders;
+    FileListBox files;
+    files.SetPattern("*.csv");
+    files.SetPath(kunden);
+    const QStringList shownFolders = Texts(folders);
+    const QStringList shownFiles = Texts(files);
+    for (const QString name : {"Ablage", "Ablage alt"}) {
+        QVERIFY2(shownFolders.contains(name), qPrintable(name));
+        QVERIFY2(!shownFiles.contains(name), qPrintable(name));
+    }
+    QVERIFY(shownFiles.contains("export.csv"));
+    QVERIFY(!shownFolders.contains("export.csv"));
+    for (const QString name : {"weg.csv", "Kreis"}) {
+        QVERIFY2(!shownFolders.contains(name), qPrintable(name));
+        QVERIFY2(!shownFiles.contains(name), qPrintable(name));
+    }
+#endif
 }
 
 void TstChooser::folderListGoesDownAndUpByEnter()
