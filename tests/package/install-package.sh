@@ -39,8 +39,11 @@ done <"$work/paths" >"$work/new"
 if dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then pass; else cat "$work/dpkg.log"; fail "dpkg -i"; fi
 
 # The converter: its version, a file beside itself, the filter.
-out=$(/usr/bin/zeichenfluss-convert --version 2>&1)
-if [ "$out" = "zeichenfluss-convert $version" ]; then pass; else fail "--version said: $out"; fi
+# Its first line in the GNU form, with the version as the program shows it
+# (1.0.0.0 gives 1.00).
+shown=$(echo "$version" | awk -F. '{ printf "%d.%02d", $1, $2 }')
+out=$(/usr/bin/zeichenfluss-convert --version 2>&1 | head -n 1)
+if [ "$out" = "zeichenfluss-convert (Zeichenfluss) $shown" ]; then pass; else fail "--version said: $out"; fi
 printf 'M\374ller\r\n\r\nK\366ln' >"$work/kunden.csv" # Müller, Köln in Windows-1252
 printf 'M\303\274ller\r\nK\303\266ln\r\n' >"$work/expected.csv"
 out=$(cd "$work" && /usr/bin/zeichenfluss-convert kunden.csv 2>&1)
