@@ -11,24 +11,11 @@ WINDOWS_GUI := build-windows-gui
 FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
-# What each target needs beyond a minimal Debian 12, one list per target;
-# the lists build on one another. tests/setup/package-lists.sh checks that
-# each names every package its target's commands use.
-PKG_BUILD    := cmake ninja-build g++ binutils make
-PKG_RUN      := $(PKG_BUILD) qt6-base-dev qt6-qpa-plugins libxcb1-dev libxkbcommon-dev \
-                fonts-liberation2 fonts-dejavu-core
-PKG_TEST     := $(PKG_RUN) libgtest-dev xvfb openbox xdotool x11-utils imagemagick \
-                bindfs fuse3 xfsprogs e2fsprogs acl util-linux mount strace exfat-fuse \
-                exfatprogs fusefat dosfstools \
-                xfwm4 metacity dbus-daemon weston qt6-wayland
-PKG_SANITIZE := $(PKG_TEST)
-PKG_OLDCPU   := $(PKG_TEST) qemu-user
-PKG_FUZZ     := $(PKG_BUILD) clang libclang-rt-14-dev
-PKG_BENCH    := $(PKG_RUN) libbenchmark-dev time python3
-PKG_PACKAGE  := $(PKG_RUN) dpkg-dev lintian desktop-file-utils appstream
-PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest \
-                wine64 bsdutils icoutils
-PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) qt6-base-dev-tools dpkg-dev xz-utils
+# What each target needs beyond a minimal Debian 12, one list per target in
+# tools/packages.list, which tests/setup/package-lists.sh checks.
+# $(call packages,LIST...): the packages of those lists with the lists they
+# build on; without a list, every list's.
+packages = $(or $(shell tools/packages.sh $(1)),$(error no packages for $(1) in tools/packages.list))
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -57,31 +44,31 @@ endef
 # make sets MAKE_TERMOUT when its output is a terminal.
 QUIET_BUILD = $(if $(MAKE_TERMOUT),,-- --quiet)
 
-.PHONY: all deps deps-run deps-test deps-sanitize deps-oldcpu deps-fuzz deps-bench deps-package \
+.PHONY: all deps deps-run deps-build deps-test deps-sanitize deps-oldcpu deps-fuzz deps-bench deps-package \
         deps-windows deps-windows-gui print-packages configure build run test test-sanitize \
         test-oldcpu test-windows test-windows-gui qt-windows package-windows try-windows fuzz \
         bench package test-package clean
 
 all: build
 
-deps-run:         ; $(call install,$(PKG_RUN))
-deps-test:        ; $(call install,$(PKG_TEST))
-deps-sanitize:    ; $(call install,$(PKG_SANITIZE))
-deps-oldcpu:      ; $(call install,$(PKG_OLDCPU))
-deps-fuzz:        ; $(call install,$(PKG_FUZZ))
-deps-bench:       ; $(call install,$(PKG_BENCH))
-deps-package:     ; $(call install,$(PKG_PACKAGE))
-deps-windows:     ; $(call install,$(PKG_WINDOWS))
-deps-windows-gui: ; $(call install,$(PKG_WINDOWS_GUI))
+deps-run:         ; $(call install,$(call packages,run))
+deps-build:       ; $(call install,$(call packages,build))
+deps-test:        ; $(call install,$(call packages,test))
+deps-sanitize:    ; $(call install,$(call packages,sanitize))
+deps-oldcpu:      ; $(call install,$(call packages,oldcpu))
+deps-fuzz:        ; $(call install,$(call packages,fuzz))
+deps-bench:       ; $(call install,$(call packages,bench))
+deps-package:     ; $(call install,$(call packages,package))
+deps-windows:     ; $(call install,$(call packages,windows))
+deps-windows-gui: ; $(call install,$(call packages,windows-gui))
 # Everything any target needs.
-deps:             ; $(call install,$(sort $(PKG_OLDCPU) $(PKG_FUZZ) $(PKG_BENCH) $(PKG_PACKAGE) \
-                                          $(PKG_WINDOWS_GUI)))
+deps:             ; $(call install,$(call packages))
 
 # `make print-packages TARGET=test`: that target's list, one per line.
 print-packages:
-	@for p in $(sort $(PKG_$(shell echo '$(TARGET)' | tr a-z- A-Z_))); do echo "$$p"; done
+	@tools/packages.sh $(TARGET)
 
-configure: deps-test
+configure: deps-build
 	$(call configure,default,$(BUILD))
 
 build: configure
