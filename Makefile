@@ -102,22 +102,9 @@ test-oldcpu: deps-oldcpu build
 	ctest --test-dir $(OLDCPU) --output-on-failure -R '^InstructionSetObjects\.'
 	tests/oldcpu/run-oldcpu.sh $(JOBS) $(BUILD) $(OLDCPU)
 
-# $(call wine_ctest,FOLDER[,CTEST ARGUMENTS]): the build folder's tests run
-# under Wine in the folder's own Wine prefix, CTest's status left in the
-# shell variable status. A Wine server kept running with its services
-# started beforehand lets each test start in a fraction of a second instead
-# of waiting for the services to wind down. Wine now and then fails to start
-# a process at all (status 1 at once, no output): such a test gets two more
-# tries.
-define wine_ctest
-export WINEPREFIX="$(CURDIR)/$(1)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
-       WINEDLLOVERRIDES=mscoree,mshtml=; \
-wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
-server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
-"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
-ctest --test-dir $(1) --output-on-failure -j $(JOBS) --repeat until-pass:3 $(2); \
-status=$$?; "$$server" -k
-endef
+# The Windows targets' steps (tools/windows/targets.sh), told the folders.
+WINDOWS_STEPS = JOBS=$(JOBS) BUILD=$(BUILD) WINDOWS=$(WINDOWS) WINDOWS_GUI=$(WINDOWS_GUI) \
+                tools/windows/targets.sh
 
 # Everything for Windows: the Qt-free libraries, the command-line converter
 # and their tests built for 64-bit Windows with MinGW-w64, linked on their
@@ -126,7 +113,7 @@ endef
 test-windows: deps-windows
 	cmake --preset windows
 	cmake --build $(WINDOWS) -j $(JOBS)
-	@$(call wine_ctest,$(WINDOWS)); exit $$status
+	@$(WINDOWS_STEPS) ctest $(WINDOWS)
 	@$(MAKE) --no-print-directory test-windows-gui
 
 # Qt for Windows, built once from Debian's source package into a cache
@@ -142,30 +129,20 @@ qt-windows: deps-windows-gui
 # minutes counts as failed and gets its further tries. Then the zip as a
 # user meets it, with real windows (try-windows, 15 s); its screenshots in
 # build-windows/screenshots/.
-WINDOWS_ZIP = $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
-WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
-	export ZF_QT_WINDOWS="$$qt"; \
-	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
-# The zip made (package-windows), and tried (try-windows).
-WINDOWS_PACKAGE = tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
-	tests/package/check-windows-zip.sh $(WINDOWS_ZIP)
-WINDOWS_TRY = tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 test-windows-gui: deps-windows-gui
-	@$(WINDOWS_GUI_BUILD); \
-	$(call wine_ctest,$(WINDOWS_GUI),--timeout 120); [ $$status = 0 ] || exit $$status; \
-	$(WINDOWS_PACKAGE) && $(WINDOWS_TRY)
+	@$(WINDOWS_STEPS) test-gui
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
 # they need, a read-me, the licences and a sample (tools/windows/package.sh),
 # its contents checked (tests/package/check-windows-zip.sh).
 package-windows: deps-windows-gui
-	@$(WINDOWS_GUI_BUILD); $(WINDOWS_PACKAGE)
+	@$(WINDOWS_STEPS) package
 
 # The zip unpacked and started under Wine with real windows (Xvfb, openbox):
 # the splash, the main window, a conversion, the information window, the end
 # checked; screenshots in build-windows/screenshots/.
 try-windows: package-windows
-	$(WINDOWS_TRY)
+	$(WINDOWS_STEPS) try
 
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb),
 # its contents, lintian, the desktop entry and the AppStream file checked
