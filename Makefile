@@ -11,24 +11,11 @@ WINDOWS_GUI := build-windows-gui
 FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
-# What each target needs beyond a minimal Debian 12, one list per target;
-# the lists build on one another. tests/setup/package-lists.sh checks that
-# each names every package its target's commands use.
-PKG_BUILD    := cmake ninja-build g++ binutils make
-PKG_RUN      := $(PKG_BUILD) qt6-base-dev qt6-qpa-plugins libxcb1-dev libxkbcommon-dev \
-                fonts-liberation2 fonts-dejavu-core
-PKG_TEST     := $(PKG_RUN) libgtest-dev xvfb openbox xdotool x11-utils imagemagick \
-                bindfs fuse3 xfsprogs e2fsprogs acl util-linux mount strace exfat-fuse \
-                exfatprogs fusefat dosfstools \
-                xfwm4 metacity dbus-daemon weston qt6-wayland
-PKG_SANITIZE := $(PKG_TEST)
-PKG_OLDCPU   := $(PKG_TEST) qemu-user
-PKG_FUZZ     := $(PKG_BUILD) clang libclang-rt-14-dev
-PKG_BENCH    := $(PKG_RUN) libbenchmark-dev time python3
-PKG_PACKAGE  := $(PKG_RUN) dpkg-dev lintian desktop-file-utils appstream
-PKG_WINDOWS  := $(PKG_BUILD) g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest \
-                wine64 bsdutils icoutils
-PKG_WINDOWS_GUI := $(PKG_WINDOWS) $(PKG_TEST) qt6-base-dev-tools dpkg-dev xz-utils
+# What each target needs beyond a minimal Debian 12, one list per target in
+# tools/packages.list, which tests/setup/package-lists.sh checks.
+# $(call packages,LIST...): the packages of those lists with the lists they
+# build on; without a list, every list's.
+packages = $(or $(shell tools/packages.sh $(1)),$(error no packages for $(1) in tools/packages.list))
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -57,31 +44,31 @@ endef
 # make sets MAKE_TERMOUT when its output is a terminal.
 QUIET_BUILD = $(if $(MAKE_TERMOUT),,-- --quiet)
 
-.PHONY: all deps deps-run deps-test deps-sanitize deps-oldcpu deps-fuzz deps-bench deps-package \
+.PHONY: all deps deps-run deps-build deps-test deps-sanitize deps-oldcpu deps-fuzz deps-bench deps-package \
         deps-windows deps-windows-gui print-packages configure build run test test-sanitize \
         test-oldcpu test-windows test-windows-gui qt-windows package-windows try-windows fuzz \
         bench package test-package clean
 
 all: build
 
-deps-run:         ; $(call install,$(PKG_RUN))
-deps-test:        ; $(call install,$(PKG_TEST))
-deps-sanitize:    ; $(call install,$(PKG_SANITIZE))
-deps-oldcpu:      ; $(call install,$(PKG_OLDCPU))
-deps-fuzz:        ; $(call install,$(PKG_FUZZ))
-deps-bench:       ; $(call install,$(PKG_BENCH))
-deps-package:     ; $(call install,$(PKG_PACKAGE))
-deps-windows:     ; $(call install,$(PKG_WINDOWS))
-deps-windows-gui: ; $(call install,$(PKG_WINDOWS_GUI))
+deps-run:         ; $(call install,$(call packages,run))
+deps-build:       ; $(call install,$(call packages,build))
+deps-test:        ; $(call install,$(call packages,test))
+deps-sanitize:    ; $(call install,$(call packages,sanitize))
+deps-oldcpu:      ; $(call install,$(call packages,oldcpu))
+deps-fuzz:        ; $(call install,$(call packages,fuzz))
+deps-bench:       ; $(call install,$(call packages,bench))
+deps-package:     ; $(call install,$(call packages,package))
+deps-windows:     ; $(call install,$(call packages,windows))
+deps-windows-gui: ; $(call install,$(call packages,windows-gui))
 # Everything any target needs.
-deps:             ; $(call install,$(sort $(PKG_OLDCPU) $(PKG_FUZZ) $(PKG_BENCH) $(PKG_PACKAGE) \
-                                          $(PKG_WINDOWS_GUI)))
+deps:             ; $(call install,$(call packages))
 
 # `make print-packages TARGET=test`: that target's list, one per line.
 print-packages:
-	@for p in $(sort $(PKG_$(shell echo '$(TARGET)' | tr a-z- A-Z_))); do echo "$$p"; done
+	@tools/packages.sh $(TARGET)
 
-configure: deps-test
+configure: deps-build
 	$(call configure,default,$(BUILD))
 
 build: configure
@@ -115,22 +102,9 @@ test-oldcpu: deps-oldcpu build
 	ctest --test-dir $(OLDCPU) --output-on-failure -R '^InstructionSetObjects\.'
 	tests/oldcpu/run-oldcpu.sh $(JOBS) $(BUILD) $(OLDCPU)
 
-# $(call wine_ctest,FOLDER[,CTEST ARGUMENTS]): the build folder's tests run
-# under Wine in the folder's own Wine prefix, CTest's status left in the
-# shell variable status. A Wine server kept running with its services
-# started beforehand lets each test start in a fraction of a second instead
-# of waiting for the services to wind down. Wine now and then fails to start
-# a process at all (status 1 at once, no output): such a test gets two more
-# tries.
-define wine_ctest
-export WINEPREFIX="$(CURDIR)/$(1)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
-       WINEDLLOVERRIDES=mscoree,mshtml=; \
-wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
-server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
-"$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
-ctest --test-dir $(1) --output-on-failure -j $(JOBS) --repeat until-pass:3 $(2); \
-status=$$?; "$$server" -k
-endef
+# The Windows targets' steps (tools/windows/targets.sh), told the folders.
+WINDOWS_STEPS = JOBS=$(JOBS) BUILD=$(BUILD) WINDOWS=$(WINDOWS) WINDOWS_GUI=$(WINDOWS_GUI) \
+                tools/windows/targets.sh
 
 # Everything for Windows: the Qt-free libraries, the command-line converter
 # and their tests built for 64-bit Windows with MinGW-w64, linked on their
@@ -139,7 +113,7 @@ endef
 test-windows: deps-windows
 	cmake --preset windows
 	cmake --build $(WINDOWS) -j $(JOBS)
-	@$(call wine_ctest,$(WINDOWS)); exit $$status
+	@$(WINDOWS_STEPS) ctest $(WINDOWS)
 	@$(MAKE) --no-print-directory test-windows-gui
 
 # Qt for Windows, built once from Debian's source package into a cache
@@ -155,30 +129,20 @@ qt-windows: deps-windows-gui
 # minutes counts as failed and gets its further tries. Then the zip as a
 # user meets it, with real windows (try-windows, 15 s); its screenshots in
 # build-windows/screenshots/.
-WINDOWS_ZIP = $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
-WINDOWS_GUI_BUILD = qt=$$(JOBS=$(JOBS) tools/windows/build-qt.sh) || exit 1; \
-	export ZF_QT_WINDOWS="$$qt"; \
-	cmake --preset windows-gui && cmake --build $(WINDOWS_GUI) -j $(JOBS) || exit 1
-# The zip made (package-windows), and tried (try-windows).
-WINDOWS_PACKAGE = tools/windows/package.sh $(WINDOWS_GUI) "$$qt" $(WINDOWS_ZIP) && \
-	tests/package/check-windows-zip.sh $(WINDOWS_ZIP)
-WINDOWS_TRY = tools/windows/try-window.sh $(WINDOWS_ZIP) $(WINDOWS)/screenshots
 test-windows-gui: deps-windows-gui
-	@$(WINDOWS_GUI_BUILD); \
-	$(call wine_ctest,$(WINDOWS_GUI),--timeout 120); [ $$status = 0 ] || exit $$status; \
-	$(WINDOWS_PACKAGE) && $(WINDOWS_TRY)
+	@$(WINDOWS_STEPS) test-gui
 
 # The Windows program as a zip: both programs with the DLLs and Qt plugins
 # they need, a read-me, the licences and a sample (tools/windows/package.sh),
 # its contents checked (tests/package/check-windows-zip.sh).
 package-windows: deps-windows-gui
-	@$(WINDOWS_GUI_BUILD); $(WINDOWS_PACKAGE)
+	@$(WINDOWS_STEPS) package
 
 # The zip unpacked and started under Wine with real windows (Xvfb, openbox):
 # the splash, the main window, a conversion, the information window, the end
 # checked; screenshots in build-windows/screenshots/.
 try-windows: package-windows
-	$(WINDOWS_TRY)
+	$(WINDOWS_STEPS) try
 
 # A Debian package of the program (build/zeichenfluss_VERSION_ARCH.deb),
 # its contents, lintian, the desktop entry and the AppStream file checked

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Checks that each Makefile target's package list names every Debian
-# package that the target's commands use, read from the files each target
-# runs: the programs its scripts, CMake files and recipe run (the first word
-# of each command, not its arguments: what wine, xdotool or bash -c is given
-# runs no Debian program), found through dpkg -S where installed and through
-# the table below otherwise, the CMake packages it finds and the headers it
-# includes. What every minimal Debian 12 has (Essential or Priority:
-# required) needs no naming. A static check: a program run in a way no
-# command shows (through a variable) is not seen.
+# Checks that each Makefile target's package list (tools/packages.list)
+# names every Debian package that the target's commands use, read from the
+# files each target runs: the programs its scripts, CMake files and recipe
+# run (the first word of each command, not its arguments: what wine, xdotool
+# or bash -c is given runs no Debian program), found through dpkg -S where
+# installed and through the table below otherwise, the CMake packages it
+# finds and the headers it includes. What every minimal Debian 12 has
+# (Essential or Priority: required) needs no naming. A static check: a
+# program run in a way no command shows (through a variable) is not seen.
 #   tests/setup/package-lists.sh SOURCE_FOLDER [LIST...]
-# checks every list (run test sanitize ... windows-gui) or the LISTs named.
+# checks every list (run build test ... windows-gui) or the LISTs named.
 set -uo pipefail
 src=$(cd "$1" && pwd)
 shift
-lists=${*:-run test sanitize oldcpu fuzz bench package windows windows-gui}
+lists=${*:-run build test sanitize oldcpu fuzz bench package windows windows-gui}
 cd "$src"
 command -v dpkg-query >/dev/null || { echo "no dpkg here: not a Debian system"; exit 77; }
 
@@ -25,6 +25,7 @@ core="CMakeLists.txt src"
 tests="tests/CMakeLists.txt tests/run-ctest.sh tests/support tests/platform tests/conversion
        tests/cli tests/mainwindow tests/shell tests/endtoend"
 files[run]="$core"
+files[build]="$core"
 files[test]="$core $tests"
 files[sanitize]="$core $tests"
 files[oldcpu]="$core $tests tests/oldcpu"
@@ -32,15 +33,18 @@ files[fuzz]="src/platform/files src/platform/console $(ls src/conversion/*.*) sr
              src/cli tests/fuzz"
 files[bench]="$core bench"
 files[package]="$core cmake/packaging.cmake tests/package/check-package.sh tests/package/install-package.sh"
-files[windows]="cmake/mingw-w64.cmake tests/cli/console_umlauts.sh tests/cli/console_events.sh
+files[windows]="cmake/mingw-w64.cmake tools/windows/targets.sh tests/cli/console_umlauts.sh tests/cli/console_events.sh
                 tests/cli/copied_alone.sh tests/shell/windows_resources.cmake"
 files[windows-gui]="${files[windows]} cmake/wine-qt.cmake tools/windows tests/shell/CMakeLists.txt
                     tests/package/check-windows-zip.sh"
+# Building compiles the tests too but runs none of their programs: only
+# their headers and CMake packages count.
+declare -A headers_from=([build]="$tests")
 # Cross builds take their headers and libraries from elsewhere.
-native="run test sanitize oldcpu fuzz bench package"
+native="run build test sanitize oldcpu fuzz bench package"
 # The Makefile targets whose recipes belong to each.
 declare -A recipes=(
-    [run]="run" [test]="test" [sanitize]="test-sanitize" [oldcpu]="test-oldcpu" [fuzz]="fuzz"
+    [run]="run" [build]="build" [test]="test" [sanitize]="test-sanitize" [oldcpu]="test-oldcpu" [fuzz]="fuzz"
     [bench]="bench" [package]="package test-package" [windows]="test-windows"
     [windows-gui]="qt-windows test-windows-gui package-windows try-windows"
 )
@@ -340,6 +344,15 @@ recipe_of() {
 words_of() {
     local target=$1 f t
     {
+        for f in $([[ -z ${headers_from[$target]:-} ]] || find ${headers_from[$target]} -type f); do
+            case $f in
+            *.cpp | *.h) sed -n 's|^#include <\([^>]*\)>.*|header:\1|p' "$f" ;;
+            *.cmake | */CMakeLists.txt)
+                grep -v 'find_package([^)]*QUIET' "$f" |
+                    sed -n 's/^ *find_package(\([A-Za-z0-9_]*\).*/find_package:\1/p'
+                ;;
+            esac
+        done
         for f in $(find ${files[$target]} -type f); do
             case $f in
             src/*.cpp | src/*.h) ;; # headers only, below
@@ -379,7 +392,7 @@ declare -A headers=([gtest]=libgtest-dev [benchmark]=libbenchmark-dev [xcb]=libx
 failed=0
 checked=0
 for target in $lists; do
-    listed=" $(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s --no-print-directory print-packages TARGET="$target" | tr '\n' ' ') "
+    listed=" $(tools/packages.sh "$target" | tr '\n' ' ') "
     # A listed package's direct dependencies come with it (imagemagick
     # brings the program import, g++ the compiler g++-12), as apt's lists
     # tell them, installed or not.
