@@ -1,8 +1,8 @@
 #include "platform/chooser/names.h"
 
+#include "platform/chooser/folderentries.h"
 #include "platform/chooser/lookup.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -11,32 +11,14 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <utility>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsHidden(const fs::path& name, const fs::path& full)
-{
-#ifdef _WIN32
-    (void)name;
-    const DWORD attributes = GetFileAttributesW(full.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    (void)full;
-    return name.native().starts_with('.');
-#endif
-}
 
 // What `name` sorts by, the same on every system and without its collation
 // (which on Windows ignores '-'): letters by their base letter in lower case
@@ -75,30 +57,12 @@ QString SortKey(const QString& name)
     return key;
 }
 
-// The name as text, or empty where the text would not lead back to it.
-QString NameText(const fs::path& name)
-{
-#ifdef _WIN32
-    return QString::fromStdWString(name.native());
-#else
-    const QByteArray bytes = QByteArray::fromStdString(name.native());
-    const QString text = QFile::decodeName(bytes);
-    return QFile::encodeName(text) == bytes ? text : QString();
-#endif
-}
-
-} // namespace
-
-namespace {
-
-enum class Kind { Folder, File, Other, Unknown };
-
 // One folder being read on threads of their own: its entries first, then
 // the targets of its links, each taken by whichever thread is free, so that
 // a link to a mount that does not answer holds up only the thread on it.
 struct Reading {
     std::mutex mutex;
-    std::vector<std::pair<fs::path, Kind>> entries;
+    std::vector<std::pair<fs::path, EntryKind>> entries;
     std::vector<std::size_t> links; // entries that are links, not yet asked
     std::size_t nextLink = 0;
     std::size_t linksDone = 0;
@@ -108,45 +72,17 @@ struct Reading {
     std::uint64_t progress = 0; // moves with each answer
 };
 
-Kind KindOf(fs::file_type type)
-{
-    switch (type) {
-    case fs::file_type::directory:
-        return Kind::Folder;
-    case fs::file_type::regular:
-        return Kind::File;
-    default:
-        return Kind::Other;
-    }
-}
-
-// The entries, by the types the folder's own listing gives (no link is
+// The entries, by the kinds the folder's own listing gives (no link is
 // followed here).
 void ReadEntries(Reading& reading, const fs::path& dir)
 {
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path name = it->path().filename();
-        if (IsHidden(name, it->path()))
-            continue;
-        // The entry's own questions use the type the listing gave where it
-        // gave one; symlink_status() would ask again, and for a mount point
-        // ask the mount.
-        std::error_code typeError;
-        const bool link = it->is_symlink(typeError);
-        Kind kind = Kind::Unknown;
-        if (!typeError && !link)
-            kind = it->is_directory(typeError)      ? Kind::Folder
-                   : it->is_regular_file(typeError) ? Kind::File
-                                                    : Kind::Other;
-        if (typeError)
-            continue;
+    ReadFolderEntries(dir, [&](fs::path name, EntryKind kind) {
         const std::lock_guard lock(reading.mutex);
-        if (link)
+        if (kind == EntryKind::Link)
             reading.links.push_back(reading.entries.size());
-        reading.entries.emplace_back(name, kind);
+        reading.entries.emplace_back(std::move(name), kind);
         ++reading.progress;
-    }
+    });
     {
         const std::lock_guard lock(reading.mutex);
         reading.listed = true;
@@ -169,12 +105,8 @@ void ResolveLinks(Reading& reading, const fs::path& dir)
             index = reading.links[reading.nextLink++];
             full = dir / reading.entries[index].first;
         }
-        Kind kind = Kind::Unknown;
-        AskOnThisThread(PathKey(full), [&] {
-            std::error_code ec;
-            const fs::file_status target = fs::status(full, ec);
-            kind = ec ? Kind::Other : KindOf(target.type());
-        });
+        EntryKind kind = EntryKind::Link;
+        AskOnThisThread(PathKey(full), [&] { kind = KindOfTarget(full); });
         {
             const std::lock_guard lock(reading.mutex);
             reading.entries[index].second = kind;
@@ -190,8 +122,8 @@ constexpr int kLinkThreads = 4;
 
 // The folder's entries with their kinds, asked on threads of their own;
 // none when the folder does not answer. A link whose target has not
-// answered is Unknown.
-std::vector<std::pair<fs::path, Kind>> ReadFolder(const fs::path& dir)
+// answered stays Link.
+std::vector<std::pair<fs::path, EntryKind>> ReadFolder(const fs::path& dir)
 {
     auto reading = std::make_shared<Reading>();
     // Only the entries are asked as the folder's question: while its links
@@ -264,8 +196,8 @@ QStringList ListNames(const QString& folder, NameKind kind, const QStringList& p
         // A link whose target does not answer is offered as a folder: opening
         // it then fails as for any folder that cannot be entered.
         const bool wanted = kind == NameKind::Folders
-                                ? found == Kind::Folder || found == Kind::Unknown
-                                : found == Kind::File;
+                                ? found == EntryKind::Folder || found == EntryKind::Link
+                                : found == EntryKind::File;
         if (!wanted)
             continue;
         const QString text = NameText(name);

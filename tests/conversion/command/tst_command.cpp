@@ -73,6 +73,7 @@ private slots:
 
     void namesTheTargetBesideTheSource_data();
     void namesTheTargetBesideTheSource();
+    void convertsInAFolderPastTheClassicPathLimit();
     void noSelectionOnlyAsks();
     void folderEndingInASeparatorGetsASecondOne();
     void twoRequestsInARow();
@@ -133,6 +134,29 @@ void TstCommand::namesTheTargetBesideTheSource()
     QCOMPARE(boxes.Calls()[0].style, 0);
     QCOMPARE(boxes.Calls()[0].title, QStringLiteral("Zeichenfluss"));
     QCOMPARE(platform::MousePointer(), int(platform::PointerDefault));
+}
+
+// Over 300 characters, where Windows' classic calls stop at 260: the folder
+// as the folder list gives it.
+void TstCommand::convertsInAFolderPastTheClassicPathLimit()
+{
+    QString deep = folder;
+    for (int level = 1; QDir::toNativeSeparators(deep).size() <= 300; ++level)
+        deep += QString("/Ablage der Jahre 2020 bis 2024, Teil %1").arg(level);
+    QVERIFY(QDir().mkpath(deep));
+    deep = QDir::toNativeSeparators(deep);
+    const QString source = deep + QDir::separator() + "kunden.csv";
+    const QString target = deep + QDir::separator() + "kunden-utf8.csv";
+    WriteFile(Fs(source), "M\xFCller\r\n\r\nK\xF6ln");
+    QCOMPARE(ReadFile(Fs(source)), std::string("M\xFCller\r\n\r\nK\xF6ln"));
+
+    MsgBoxRecorder boxes;
+    ConvertSelectedFile(0, deep, "kunden.csv");
+
+    QCOMPARE(boxes.Calls().size(), size_t{1});
+    QCOMPARE(boxes.Calls()[0].text, kSuccess + target);
+    QCOMPARE(ReadFile(Fs(target)), std::string("M\xC3\xBCller\r\nK\xC3\xB6ln\r\n"));
+    QCOMPARE(QDir(deep).entryList(QDir::Files), QStringList({"kunden-utf8.csv", "kunden.csv"}));
 }
 
 void TstCommand::noSelectionOnlyAsks()

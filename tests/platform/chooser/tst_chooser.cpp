@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -88,6 +89,7 @@ private slots:
     void folderListRefusesAnUnreachableDrive();
     void folderListRefusesAMissingFolder();
     void listsTakeALinkForWhatItLeadsTo();
+    void listsReadAFolderPastTheClassicPathLimit();
 
     void driveListStandsOnTheDriveOfTheCurrentFolder();
     void driveListTakesTextOrRoot_data();
@@ -379,6 +381,30 @@ void TstChooser::folderListShowsThePathAndTheSubfolders()
     QCOMPARE(texts.mid(texts.size() - 3), QStringList({"Kunden", "2024", "Archiv"}));
     QCOMPARE(texts.first(), QDir::toNativeSeparators(top + "/C")); // the drive's top
     QCOMPARE(list.currentItem()->text(), QString("Kunden"));
+}
+
+void TstChooser::listsReadAFolderPastTheClassicPathLimit()
+{
+    // Over 300 characters, where Windows' classic calls stop at 260: each
+    // list shows the folder's own entries, not those of the current folder.
+    QString folder = top + "/C/Kunden";
+    for (int level = 1; QDir::toNativeSeparators(folder).size() <= 300; ++level)
+        folder += QString("/Ablage der Jahre 2020 bis 2024, Teil %1").arg(level);
+    QVERIFY(QDir().mkpath(folder + "/Unterordner"));
+    Touch(folder + "/kunden.csv");
+    Touch(top + "/C/Kunden/anderes.csv");
+
+    FileListBox files;
+    files.SetPattern("*.csv");
+    files.SetPath(folder);
+    QCOMPARE(Texts(files), QStringList({"kunden.csv"}));
+
+    DirListBox folders;
+    folders.SetPath(folder);
+    QCOMPARE(folders.Path(), QDir::toNativeSeparators(folder));
+    const QStringList shown = Texts(folders);
+    QCOMPARE(shown.mid(shown.size() - 2),
+             QStringList({QFileInfo(folder).fileName(), "Unterordner"}));
 }
 
 void TstChooser::listsTakeALinkForWhatItLeadsTo()
