@@ -2,9 +2,9 @@
 
 #include <bit>
 
-// SSE2 is part of every x86-64 processor; elsewhere the plain loop runs.
-#if defined(__SSE2__) || defined(_M_X64)
-#define ZF_DECODE_SSE2 1
+// ZF_SSE2 comes from CMake, for x86-64 processors; elsewhere the plain
+// loop runs.
+#ifdef ZF_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -75,7 +75,7 @@ void DecodeAnsi(const std::uint8_t* in, std::size_t n, char16_t* out) noexcept
     // they are, and only the few high bytes need the table.
     const CodePage& cp = AnsiCodePage();
     std::size_t i = 0;
-#ifdef ZF_DECODE_SSE2
+#ifdef ZF_SSE2
     const auto block = [&](std::size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
         const __m128i zero = _mm_setzero_si128();
