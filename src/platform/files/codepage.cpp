@@ -8,10 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace platform {
 
 namespace {
@@ -34,39 +30,11 @@ constexpr CodePage MakeWindows1252()
 
 constexpr CodePage kWindows1252 = MakeWindows1252();
 
-#ifdef _WIN32
-CodePage SystemAnsiCodePage()
-{
-    CPINFO info{};
-    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1)
-        return kWindows1252;
-    CodePage cp{};
-    for (int b = 0; b < 256; ++b) {
-        const char in = static_cast<char>(b);
-        wchar_t out = 0;
-        if (MultiByteToWideChar(CP_ACP, 0, &in, 1, &out, 1) != 1)
-            return kWindows1252;
-        cp[static_cast<std::size_t>(b)] = static_cast<char16_t>(out);
-    }
-    return cp;
-}
-#endif
-
 } // namespace
 
 const CodePage& Windows1252() noexcept
 {
     return kWindows1252;
-}
-
-const CodePage& AnsiCodePage() noexcept
-{
-#ifdef _WIN32
-    static const CodePage cp = SystemAnsiCodePage();
-    return cp;
-#else
-    return kWindows1252;
-#endif
 }
 
 void DecodeAnsi(const std::uint8_t* in, std::size_t n, char16_t* out) noexcept
