@@ -37,6 +37,8 @@ private:
 
 } // namespace
 
+void FailWithoutAsking() {}
+
 const DriveTable& SystemDrives()
 {
     static const SystemDriveTable table;

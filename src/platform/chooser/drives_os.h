@@ -1,8 +1,9 @@
 #pragma once
 
-// The system's table of drives, the only part of the drive list that differs
-// between systems: drives_linux.cpp, drives_win32.cpp and drives_other.cpp
-// each give it for one system, and CMake picks the one.
+// The system's table of drives and how its drives are asked, the only part
+// of the drive list that differs between systems: drives_linux.cpp,
+// drives_win32.cpp and drives_other.cpp each give it for one system, and
+// CMake picks the one.
 
 #include "platform/chooser/drives.h"
 
@@ -18,6 +19,11 @@ extern const bool kDriveLetters;
 
 // The system's table of drives, made at the first call.
 const DriveTable& SystemDrives();
+
+// Makes the calling thread's file calls fail at once for a drive without a
+// medium instead of the system asking the user to insert one; for the
+// threads that ask drives.
+void FailWithoutAsking();
 
 // True when the top folder `root` can be listed now. Listing it also wakes
 // a drive that is asleep, and fails for one without a medium or with a

@@ -65,6 +65,8 @@ public:
 
 } // namespace
 
+void FailWithoutAsking() {}
+
 const DriveTable& SystemDrives()
 {
     static const SystemDriveTable table;

@@ -140,6 +140,11 @@ private:
 
 } // namespace
 
+void FailWithoutAsking()
+{
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+}
+
 const DriveTable& SystemDrives()
 {
     static const SystemDriveTable table;

@@ -1,6 +1,7 @@
 #include "platform/chooser/names.h"
 
 #include "platform/chooser/lookup.h"
+#include "platform/chooser/names_os.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -15,28 +16,11 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsHidden(const fs::path& name, const fs::path& full)
-{
-#ifdef _WIN32
-    (void)name;
-    const DWORD attributes = GetFileAttributesW(full.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    (void)full;
-    return name.native().starts_with('.');
-#endif
-}
 
 // What `name` sorts by, the same on every system and without its collation
 // (which on Windows ignores '-'): letters by their base letter in lower case
@@ -73,18 +57,6 @@ QString SortKey(const QString& name)
         ++i;
     }
     return key;
-}
-
-// The name as text, or empty where the text would not lead back to it.
-QString NameText(const fs::path& name)
-{
-#ifdef _WIN32
-    return QString::fromStdWString(name.native());
-#else
-    const QByteArray bytes = QByteArray::fromStdString(name.native());
-    const QString text = QFile::decodeName(bytes);
-    return QFile::encodeName(text) == bytes ? text : QString();
-#endif
 }
 
 } // namespace
@@ -127,7 +99,7 @@ void ReadEntries(Reading& reading, const fs::path& dir)
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path name = it->path().filename();
-        if (IsHidden(name, it->path()))
+        if (os::IsHidden(name, it->path()))
             continue;
         // The entry's own questions use the type the listing gave where it
         // gave one; symlink_status() would ask again, and for a mount point
@@ -268,7 +240,7 @@ QStringList ListNames(const QString& folder, NameKind kind, const QStringList& p
                                 : found == Kind::File;
         if (!wanted)
             continue;
-        const QString text = NameText(name);
+        const QString text = os::NameText(name);
         if (text.isEmpty())
             continue;
         if (kind == NameKind::Files && !wildcards.empty() &&
