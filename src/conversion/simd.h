@@ -1,8 +1,8 @@
 #pragma once
 
-// SSE2 is part of every x86-64 processor; elsewhere the plain loops run.
-#if defined(__SSE2__) || defined(_M_X64)
-#define ZF_SSE2 1
+// ZF_SSE2 comes from CMake, for x86-64 processors; elsewhere the plain
+// loops run.
+#ifdef ZF_SSE2
 #include <emmintrin.h>
 
 namespace modToUTF8 {

@@ -63,12 +63,12 @@ Choice Choose()
 {
     Choice c{{{"plain", encode::plain::EncodeAnsi}}, encode::plain::EncodeU16};
     [[maybe_unused]] const bool latin1 = encode::Tables().latin1;
-#if defined(ZF_ENCODE_X86)
+#if defined(ZF_SSE2)
     c.ansi.push_back({"sse2", encode::sse2::EncodeAnsi});
     c.u16 = encode::sse2::EncodeU16;
     if (latin1 && HasAvx2())
         c.ansi.push_back({"avx2", encode::avx2::EncodeAnsi});
-#elif defined(ZF_ENCODE_NEON)
+#elif defined(ZF_NEON)
     if (latin1)
         c.ansi.push_back({"neon", encode::neon::EncodeAnsi});
 #endif

@@ -1,6 +1,7 @@
 #include "platform/chooser/dirlistbox.h"
 
 #include "platform/chooser/drives.h"
+#include "platform/chooser/drives_os.h"
 #include "platform/chooser/listkeys.h"
 #include "platform/chooser/lookup.h"
 #include "platform/chooser/names.h"
@@ -73,11 +74,7 @@ void DirListBox::SetPath(const QString& path)
 {
     // A drive's text (on Windows also its letter and colon) means the
     // drive's current folder; its top folder given as a path is that folder.
-#ifdef _WIN32
-    const bool letter = path.size() == 2 && path.at(1) == QLatin1Char(':');
-#else
-    const bool letter = false;
-#endif
+    const bool letter = os::kDriveLetters && path.size() == 2 && path.at(1) == QLatin1Char(':');
     const Drive drive = FindDrive(path);
     if (drive.root.isEmpty() || (drive.text != path && !letter)) {
         Enter(path);

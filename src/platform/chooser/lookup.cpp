@@ -1,5 +1,6 @@
 #include "platform/chooser/lookup.h"
 
+#include "platform/chooser/drives_os.h"
 #include "platform/files/error.h"
 #include "platform/files/files.h"
 
@@ -21,10 +22,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace platform {
 
@@ -160,11 +157,7 @@ bool StartQuestionThread(std::function<void()> job)
 {
     try {
         std::thread([job = std::move(job)] {
-#ifdef _WIN32
-            // A drive without a medium fails at once instead of the system
-            // asking the user to insert one.
-            SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
-#endif
+            os::FailWithoutAsking();
             try {
                 job();
             } catch (...) {

@@ -17,7 +17,6 @@
 
 namespace platform {
 
-#ifndef _WIN32
 namespace {
 
 // Where a user's own or removable media are mounted.
@@ -47,7 +46,6 @@ bool IsOfferedMount(const QString& point, const QByteArray& type)
 {
     return point == QLatin1String("/") || (IsUserMountPoint(point) && !IsPseudoFileSystem(type));
 }
-#endif
 
 #ifdef __linux__
 namespace {

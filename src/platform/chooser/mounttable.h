@@ -14,11 +14,9 @@
 
 namespace platform {
 
-#ifndef _WIN32
 // True for a mount point a user would pick: the root, or one below /home,
 // /media, /run/media or /mnt whose file system is no pseudo file system.
 bool IsOfferedMount(const QString& point, const QByteArray& type);
-#endif
 
 #ifdef __linux__
 // The drives of a mount table in the form of /proc/self/mountinfo, sorted by

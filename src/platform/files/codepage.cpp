@@ -2,14 +2,10 @@
 
 #include <bit>
 
-// SSE2 is part of every x86-64 processor; elsewhere the plain loop runs.
-#if defined(__SSE2__) || defined(_M_X64)
-#define ZF_DECODE_SSE2 1
+// ZF_SSE2 comes from CMake, for x86-64 processors; elsewhere the plain
+// loop runs.
+#ifdef ZF_SSE2
 #include <emmintrin.h>
-#endif
-
-#ifdef _WIN32
-#include <windows.h>
 #endif
 
 namespace platform {
@@ -34,39 +30,11 @@ constexpr CodePage MakeWindows1252()
 
 constexpr CodePage kWindows1252 = MakeWindows1252();
 
-#ifdef _WIN32
-CodePage SystemAnsiCodePage()
-{
-    CPINFO info{};
-    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1)
-        return kWindows1252;
-    CodePage cp{};
-    for (int b = 0; b < 256; ++b) {
-        const char in = static_cast<char>(b);
-        wchar_t out = 0;
-        if (MultiByteToWideChar(CP_ACP, 0, &in, 1, &out, 1) != 1)
-            return kWindows1252;
-        cp[static_cast<std::size_t>(b)] = static_cast<char16_t>(out);
-    }
-    return cp;
-}
-#endif
-
 } // namespace
 
 const CodePage& Windows1252() noexcept
 {
     return kWindows1252;
-}
-
-const CodePage& AnsiCodePage() noexcept
-{
-#ifdef _WIN32
-    static const CodePage cp = SystemAnsiCodePage();
-    return cp;
-#else
-    return kWindows1252;
-#endif
 }
 
 void DecodeAnsi(const std::uint8_t* in, std::size_t n, char16_t* out) noexcept
@@ -75,7 +43,7 @@ void DecodeAnsi(const std::uint8_t* in, std::size_t n, char16_t* out) noexcept
     // they are, and only the few high bytes need the table.
     const CodePage& cp = AnsiCodePage();
     std::size_t i = 0;
-#ifdef ZF_DECODE_SSE2
+#ifdef ZF_SSE2
     const auto block = [&](std::size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
         const __m128i zero = _mm_setzero_si128();
