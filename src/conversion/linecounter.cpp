@@ -141,7 +141,8 @@ std::int64_t WholeFileSplit(platform::Handle h)
 {
     std::u16string text(static_cast<std::size_t>(platform::LengthOf(h)), u'\0');
     text.resize(platform::ReadText(h, text));
-    std::u16string more(kCountChunk, u'\0');
+    // A file that grew since its length was taken is read on to its end.
+    std::u16string more(4096, u'\0');
     while (const std::size_t n = platform::ReadText(h, more))
         text.append(more, 0, n);
     if (text.empty())
@@ -221,20 +222,18 @@ LineBreaks CountBreaksAt(std::int64_t at, std::span<const std::uint8_t> bytes) n
     return count;
 }
 
-std::int64_t CountLines(std::filesystem::path path, int method)
+std::int64_t CountLines(std::filesystem::path path, int method, LineBreaks* found)
 {
     return OnOpenFile(path, [&](platform::Handle h) -> std::int64_t {
         const double sizeTest = static_cast<double>(platform::FileLength(path)) / 1024.0;
         if ((sizeTest < static_cast<double>(kSplitBelow) / 1024.0 && method == CountAutomatic) ||
             method == CountSplit)
             return WholeFileSplit(h);
-        return ChunkedScan(h).crs;
+        const LineBreaks count = ChunkedScan(h);
+        if (found)
+            *found = count;
+        return count.crs;
     });
-}
-
-LineBreaks CountLineBreaks(const std::filesystem::path& path)
-{
-    return OnOpenFile(path, [](platform::Handle h) { return ChunkedScan(h); });
 }
 
 } // namespace modToUTF8
