@@ -7,8 +7,8 @@
 // and hash that both passes take of every byte.
 
 #include "conversion/fileconverter.h"
-#include "conversion/linecounter.h"
 #include "conversion/lineblock.h"
+#include "conversion/linecounter.h"
 #include "conversion/sizes.h"
 #include "conversion/utf8check.h"
 #include "conversion/utf8encode.h"

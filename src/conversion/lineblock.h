@@ -30,7 +30,7 @@ struct LineState {
 // Encodes the `n` bytes at `in`, which follow what `state` has seen, into
 // `out` (LinesRoom(n) bytes); returns the end of what was written.
 std::uint8_t* StringToUTF8(LineState& state, const std::uint8_t* in, std::size_t n,
-                          std::uint8_t* out) noexcept;
+                           std::uint8_t* out) noexcept;
 
 // Ends the last line where the source ends without a line break; returns
 // the end of what was written (at most 2 bytes).

@@ -622,8 +622,8 @@ std::vector<linerules::LineRule> FilterContents()
     rows.push_back({"RandomBytes", mixed, "", {}});
     // Their targets as the model of the conversion gives them.
     for (auto it = rows.begin() + static_cast<std::ptrdiff_t>(table); it != rows.end(); ++it)
-        it->target =
-            fuzz::Model(reinterpret_cast<const std::uint8_t*>(it->source.data()), it->source.size());
+        it->target = fuzz::Model(reinterpret_cast<const std::uint8_t*>(it->source.data()),
+                                 it->source.size());
     return rows;
 }
 

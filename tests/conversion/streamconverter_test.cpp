@@ -39,8 +39,8 @@ TEST_P(StreamContent, GivesTheFileConversionsBytesInPiecesOfAnySize)
     const auto t = GetParam().Make();
     for (const std::size_t piece : {1u, 2u, 3u, 4095u, 1u << 20})
         EXPECT_TRUE(Converted(t.source, piece) == t.target)
-            << "in reads of " << piece << " bytes: "
-            << ToHex(Converted(t.source, piece).substr(0, 100));
+            << "in reads of " << piece
+            << " bytes: " << ToHex(Converted(t.source, piece).substr(0, 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StreamContent, testing::ValuesIn(linerules::LineRules()),

@@ -121,12 +121,12 @@ inline void AddSeams(std::vector<LineRule>& rows)
         for (const auto& brk : breaks)
             for (const auto& [hname, shift] : shifts)
                 for (const auto& layout : layouts)
-                    rows.push_back({std::string("At") + sname + "_" + brk.name + "_" + hname +
-                                        "_" + layout.name,
-                                    "",
-                                    "",
-                                    {at, shift, brk.bytes, brk.lfFollows, layout.shortLines,
-                                     layout.atEnd}});
+                    rows.push_back(
+                        {std::string("At") + sname + "_" + brk.name + "_" + hname + "_" +
+                             layout.name,
+                         "",
+                         "",
+                         {at, shift, brk.bytes, brk.lfFollows, layout.shortLines, layout.atEnd}});
 }
 
 // Every row. None of the sources is UTF-8 already.
@@ -148,10 +148,10 @@ inline std::vector<LineRule> LineRules()
         Hex("LoneCr", "61 0D 62", "61 0D 0A 62 0D 0A"),
         Hex("CrCrLf", "61 0D 0D 0A 62", "61 0D 0A 62 0D 0A"),
         Hex("LfAfterCrLfIsACharacter", "61 0D 0A 0A 62", "61 0D 0A 0A 62 0D 0A"),
-        Hex("LetterACrLf", "41 0D 0A", "41 0D 0A"),                                 // A
-        Hex("UUmlaut", "FC", "C3 BC 0D 0A"),                                        // ü
-        Hex("EuroAndUndefined", "80 81 9D", "E2 82 AC C2 81 C2 9D 0D 0A"),          // € and C1
-        Hex("HighBytes", "80 FF 0D", "E2 82 AC C3 BF 0D 0A"),                       // € ÿ
+        Hex("LetterACrLf", "41 0D 0A", "41 0D 0A"),                        // A
+        Hex("UUmlaut", "FC", "C3 BC 0D 0A"),                               // ü
+        Hex("EuroAndUndefined", "80 81 9D", "E2 82 AC C2 81 C2 9D 0D 0A"), // € and C1
+        Hex("HighBytes", "80 FF 0D", "E2 82 AC C3 BF 0D 0A"),              // € ÿ
         Hex("Nul", "00 0D 0A", "00 0D 0A"),
         // More than a vector's width of whole lines, with an empty line and
         // a lone CR among them.
@@ -162,8 +162,10 @@ inline std::vector<LineRule> LineRules()
             "0A 6F 70 0D 0A 71 72 0D 0A"),
     };
     // NUL is an ordinary character, wherever it stands.
-    rows.push_back({"NulBytes", std::string("\0a\0\r\0\r\n\0\n\0", 10),
-                    std::string("\0a\0\r\n\0\r\n\0\n\0\r\n", 13), {}});
+    rows.push_back({"NulBytes",
+                    std::string("\0a\0\r\0\r\n\0\n\0", 10),
+                    std::string("\0a\0\r\n\0\r\n\0\n\0\r\n", 13),
+                    {}});
     rows.push_back({"OnlyNul", std::string(3, '\0'), std::string("\0\0\0\r\n", 5), {}});
     rows.push_back(
         {"LongLineOfNul", std::string(10000, '\0'), std::string(10000, '\0') + "\r\n", {}});
@@ -216,7 +218,8 @@ inline std::vector<LineRule> LineRules()
     rows.push_back({"LfCr", "a\n\rb", "a\n\r\nb\r\n", {}});
     rows.push_back({"LfCrLfAtStart", "\n\r\n", "\n\r\n", {}});
     rows.push_back({"BreakAtStart", "\r\na", "a\r\n", {}});
-    rows.push_back({"CrCrLfRunsWithUmlauts", Repeat("\xFC\r\r\n", 3000), // ü CR CR LF
+    rows.push_back({"CrCrLfRunsWithUmlauts",
+                    Repeat("\xFC\r\r\n", 3000), // ü CR CR LF
                     Repeat("\xC3\xBC\r\n", 3000),
                     {}});
     rows.push_back({"LfCrCrLfRuns", Repeat("x\n\r\r\n", 2000), Repeat("x\n\r\n", 2000), {}});

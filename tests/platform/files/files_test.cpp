@@ -353,7 +353,6 @@ TEST_F(Files, BytesAddedAfterTheEndWasMetAreReadOn)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.data()), v.size()), "xyz");
 }
 
-
 TEST_F(Files, ReadTextDecodesTheNextBytesAndStopsAtTheEnd)
 {
     const auto h = OpenText(FromHex("61 FC 0D 0A 62")); // a ü CR LF b
