@@ -36,7 +36,7 @@ std::uint64_t StepPower(std::uint64_t e) noexcept
     return result;
 }
 
-// The chunks are counted as raw bytes: every single-byte ANSI code page
+// The bytes are counted raw: every single-byte ANSI code page
 // decodes byte 13, and no other, to CR, and byte 10 alone to LF, so the
 // counts are those of the text. The bytes of a block are counted and hashed
 // in the same loop, which reads each of them once.
@@ -112,9 +112,9 @@ std::uint64_t CountAndHashBlocks(const std::uint8_t* p, std::size_t blocks, std:
     return hash;
 }
 
-// Counts the CRs and LFs of the file's bytes as they lie in the file
-// services' buffers, several pieces at once for a large file: the same
-// counts as chunk by chunk, without copying them into a chunk.
+// The chunked scan: counts the CRs, LFs and NULs of the file's bytes and
+// hashes them as they lie in the file services' buffers, several pieces at
+// once for a large file, without copying them.
 // The length that the system reports only tells how much to read at once:
 // a file that grew meanwhile, or one whose length is reported wrongly, is
 // read on to its end.
