@@ -1,17 +1,14 @@
 // Throughput of the conversion's parts on their own, counted in source
-// bytes (one per character) so that the two text forms compare. First the
-// steps of a line at a time, in both text forms: encoding a line to UTF-8
-// through the line encoder, and reading a line from the file. The file
-// converter takes neither: it reads the source in blocks of bytes and
-// hands whole runs of CR LF lines to the encoder at once. Then each ANSI
+// bytes. First StringToUTF8 on blocks of lines as the converter hands them
+// on: a block of kLineBlock bytes, and a single line. Then each ANSI
 // encoder over samples cut line by line, the converter's worst case; the
 // check for a source that is UTF-8 already, on the files it reads to their
 // end, beside the whole converter on a file of the same size; and the count
 // and hash that both passes take of every byte.
 
 #include "conversion/fileconverter.h"
+#include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
-#include "conversion/lineencoder.h"
 #include "conversion/sizes.h"
 #include "conversion/utf8check.h"
 #include "conversion/utf8encode.h"
@@ -62,32 +59,39 @@ std::string ToAnsi(std::u16string_view text)
     return bytes;
 }
 
-void EncodeAnsi(benchmark::State& state, std::u16string text)
+// StringToUTF8 on `text` with CR LF behind each copy of kLine, as one
+// run of lines.
+void EncodeLines(benchmark::State& state, std::u16string text)
 {
     const std::string bytes = ToAnsi(text);
-    modToUTF8::ByteArray out;
+    std::vector<std::uint8_t> out(modToUTF8::LinesRoom(bytes.size()));
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (auto _ : state) {
-        modToUTF8::StringToUTF8(modToUTF8::AnsiText{bytes}, out);
-        benchmark::DoNotOptimize(out.data());
+        modToUTF8::LineState lines;
+        std::uint8_t* end = modToUTF8::StringToUTF8(lines, in, bytes.size(), out.data());
+        end = modToUTF8::FinishLines(lines, end);
+        benchmark::DoNotOptimize(end);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
-void EncodeU16(benchmark::State& state, std::u16string text)
+// `n` bytes of lines of kLine, each with CR LF.
+std::u16string Lines(std::size_t n)
 {
-    modToUTF8::ByteArray out;
-    for (auto _ : state) {
-        modToUTF8::StringToUTF8(text, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    std::u16string text;
+    while (text.size() < n)
+        text += std::u16string(kLine) + u"\r\n";
+    text.resize(n);
+    return text;
 }
 
 // The UTF-8 bytes of `text`.
 std::string ToUtf8(std::u16string_view text)
 {
-    const modToUTF8::ByteArray bytes = modToUTF8::StringToUTF8(text);
-    return {bytes.begin(), bytes.end()};
+    std::string bytes(modToUTF8::EncodeRoom(text.size()), '\0');
+    auto* out = reinterpret_cast<std::uint8_t*>(bytes.data());
+    bytes.resize(static_cast<std::size_t>(modToUTF8::EncodeUTF8(text, out) - out));
+    return bytes;
 }
 
 // A file of `record` and CR LF, again and again, in the temporary folder,
@@ -137,24 +141,6 @@ const LineFile& TheAsciiFile()
         "100472;Frau;Juergen;Mueller-Luedenscheidt;Hauptstrasse 12;80331;Muenchen;"
         "+49 89 123456;1.250,00 EUR;\"Stammkundin\"");
     return file;
-}
-
-// Reads the whole file line by line, in parts of at most kLineBlock
-// characters.
-template <class Text> void ReadLines(benchmark::State& state)
-{
-    const LineFile& file = TheLineFile();
-    Text part;
-    for (auto _ : state) {
-        const platform::Handle h = platform::NextFreeHandle();
-        platform::OpenTextInput(file.Path(), h);
-        while (!platform::AtEnd(h)) {
-            platform::ReadLinePart(h, part, modToUTF8::kLineBlock);
-            benchmark::DoNotOptimize(part.data());
-        }
-        platform::Close(h);
-    }
-    state.SetBytesProcessed(state.iterations() * file.Size());
 }
 
 // The text a line at a time, each with its CR LF, at most kLineBlock
@@ -269,14 +255,8 @@ void CountAndHash(benchmark::State& state)
 } // namespace
 
 BENCHMARK(CountAndHash)->Name("CountBreaksAt/ansi")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(EncodeAnsi, line, std::u16string(kLine));
-BENCHMARK_CAPTURE(EncodeU16, line, std::u16string(kLine));
-BENCHMARK_CAPTURE(EncodeAnsi, piece4096, Piece(4096));
-BENCHMARK_CAPTURE(EncodeU16, piece4096, Piece(4096));
-BENCHMARK_TEMPLATE(ReadLines, std::string)->Name("ReadLinePart/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(ReadLines, std::u16string)
-    ->Name("ReadLinePart/u16")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EncodeLines, line, std::u16string(kLine) + u"\r\n")->Name("StringToUTF8/line");
+BENCHMARK_CAPTURE(EncodeLines, block, Lines(modToUTF8::kLineBlock))->Name("StringToUTF8/block");
 BENCHMARK_CAPTURE(CheckUtf8, utf8, TheUtf8File, true)
     ->Name("LooksLikeUTF8/utf8")
     ->Unit(benchmark::kMillisecond);

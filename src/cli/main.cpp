@@ -264,7 +264,9 @@ fs::path Beside(const fs::path& given, const fs::path::string_type& name)
 bool ConvertToStandardOutput(const fs::path& source,
                              const std::function<bool(const modToUTF8::LineBreaks&)>& proceed)
 {
-    if (!proceed(modToUTF8::CountLineBreaks(source)))
+    modToUTF8::LineBreaks breaks;
+    modToUTF8::CountLines(source, modToUTF8::CountChunked, &breaks);
+    if (!proceed(breaks))
         return false;
     platform::UseRawStandardStreams();
     const platform::Handle h = platform::NextFreeHandle();

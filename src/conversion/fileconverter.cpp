@@ -121,8 +121,9 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     const platform::FileStamp before = On(kSource, [&] { return platform::StampOf(source); });
     // The CRs bound the lines the conversion may find; the LFs come with
     // them for `proceed`.
-    const LineBreaks breaks = On(kSource, [&] { return CountLineBreaks(source); });
-    const std::int64_t count = breaks.crs;
+    LineBreaks breaks;
+    const std::int64_t count =
+        On(kSource, [&] { return CountLines(source, CountChunked, &breaks); });
     if (proceed && !proceed(breaks))
         return false;
     Reached(Stage::Counted);
@@ -135,8 +136,8 @@ bool ConvertToUTF8(const std::filesystem::path& source,
     open.target = platform::NextFreeHandle();
     On(kTarget, [&] { platform::OpenReplacement(strTargetFile, open.target, open.source); });
 
-    // The source goes through in blocks, each encoded in one call: every
-    // line as the line encoder gives it, with CR LF, empty lines left out.
+    // The source goes through in blocks, each encoded in one call of
+    // StringToUTF8: every line with CR LF, empty lines left out.
     // A source that starts with a UTF-16 byte-order mark is UTF-16. What
     // this pass reads is counted and hashed as the count did.
     const TextForm form = FormOf(breaks.first[0], breaks.first[1]);
@@ -154,7 +155,7 @@ bool ConvertToUTF8(const std::filesystem::path& source,
         if (form == TextForm::Ansi) {
             const auto room = On(
                 kTarget, [&] { return platform::WriteRoom(open.target, LinesRoom(block.size())); });
-            end = EncodeLines(lines, block.data(), block.size(), room.data());
+            end = StringToUTF8(lines, block.data(), block.size(), room.data());
             On(kTarget, [&] { platform::WriteBytes(open.target, {room.data(), end}); });
         } else {
             const auto room = On(kTarget, [&] {

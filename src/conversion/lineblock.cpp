@@ -77,8 +77,8 @@ const std::uint8_t* FindStop(const std::uint8_t* p, const std::uint8_t* end,
 
 } // namespace
 
-std::uint8_t* EncodeLines(LineState& state, const std::uint8_t* in, std::size_t n,
-                          std::uint8_t* out) noexcept
+std::uint8_t* StringToUTF8(LineState& state, const std::uint8_t* in, std::size_t n,
+                           std::uint8_t* out) noexcept
 {
     const std::uint8_t* p = in;
     const std::uint8_t* const end = in + n;

@@ -1,9 +1,10 @@
 #pragma once
 
-// Many lines of ANSI text encoded in one call: the bytes of a source as
-// they come, in blocks cut anywhere, turned into the target's bytes. Each
-// line comes out as StringToUTF8 gives it with CR LF appended; empty lines
-// give nothing. A line ends at CR or CR LF; a lone LF is a character.
+// The encoder of the conversion: a run of ANSI text, many lines in one
+// call, as the bytes of a source come in blocks cut anywhere, turned into
+// the target's bytes. Each line comes out as its UTF-8 without byte-order
+// mark with CR LF appended; empty lines give nothing. A line ends at CR or
+// CR LF; a lone LF is a character.
 
 #include "conversion/utf8encode.h"
 
@@ -12,7 +13,7 @@
 
 namespace modToUTF8 {
 
-// Room that EncodeLines needs for `n` source bytes, and Finish after them.
+// Room that StringToUTF8 needs for `n` source bytes, and FinishLines after them.
 constexpr std::size_t LinesRoom(std::size_t n)
 {
     return EncodeRoom(n) + 2;
@@ -28,8 +29,8 @@ struct LineState {
 
 // Encodes the `n` bytes at `in`, which follow what `state` has seen, into
 // `out` (LinesRoom(n) bytes); returns the end of what was written.
-std::uint8_t* EncodeLines(LineState& state, const std::uint8_t* in, std::size_t n,
-                          std::uint8_t* out) noexcept;
+std::uint8_t* StringToUTF8(LineState& state, const std::uint8_t* in, std::size_t n,
+                           std::uint8_t* out) noexcept;
 
 // Ends the last line where the source ends without a line break; returns
 // the end of what was written (at most 2 bytes).

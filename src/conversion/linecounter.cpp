@@ -36,7 +36,7 @@ std::uint64_t StepPower(std::uint64_t e) noexcept
     return result;
 }
 
-// The chunks are counted as raw bytes: every single-byte ANSI code page
+// The bytes are counted raw: every single-byte ANSI code page
 // decodes byte 13, and no other, to CR, and byte 10 alone to LF, so the
 // counts are those of the text. The bytes of a block are counted and hashed
 // in the same loop, which reads each of them once.
@@ -112,9 +112,9 @@ std::uint64_t CountAndHashBlocks(const std::uint8_t* p, std::size_t blocks, std:
     return hash;
 }
 
-// Counts the CRs and LFs of the file's bytes as they lie in the file
-// services' buffers, several pieces at once for a large file: the same
-// counts as chunk by chunk, without copying them into a chunk.
+// The chunked scan: counts the CRs, LFs and NULs of the file's bytes and
+// hashes them as they lie in the file services' buffers, several pieces at
+// once for a large file, without copying them.
 // The length that the system reports only tells how much to read at once:
 // a file that grew meanwhile, or one whose length is reported wrongly, is
 // read on to its end.
@@ -141,7 +141,8 @@ std::int64_t WholeFileSplit(platform::Handle h)
 {
     std::u16string text(static_cast<std::size_t>(platform::LengthOf(h)), u'\0');
     text.resize(platform::ReadText(h, text));
-    std::u16string more(kCountChunk, u'\0');
+    // A file that grew since its length was taken is read on to its end.
+    std::u16string more(4096, u'\0');
     while (const std::size_t n = platform::ReadText(h, more))
         text.append(more, 0, n);
     if (text.empty())
@@ -221,20 +222,18 @@ LineBreaks CountBreaksAt(std::int64_t at, std::span<const std::uint8_t> bytes) n
     return count;
 }
 
-std::int64_t CountLines(std::filesystem::path path, int method)
+std::int64_t CountLines(std::filesystem::path path, int method, LineBreaks* found)
 {
     return OnOpenFile(path, [&](platform::Handle h) -> std::int64_t {
         const double sizeTest = static_cast<double>(platform::FileLength(path)) / 1024.0;
         if ((sizeTest < static_cast<double>(kSplitBelow) / 1024.0 && method == CountAutomatic) ||
             method == CountSplit)
             return WholeFileSplit(h);
-        return ChunkedScan(h).crs;
+        const LineBreaks count = ChunkedScan(h);
+        if (found)
+            *found = count;
+        return count.crs;
     });
-}
-
-LineBreaks CountLineBreaks(const std::filesystem::path& path)
-{
-    return OnOpenFile(path, [](platform::Handle h) { return ChunkedScan(h); });
 }
 
 } // namespace modToUTF8

@@ -14,14 +14,8 @@ inline constexpr std::int64_t kSplitBelow = 1024 * 1024;
 enum CountMethod : int {
     CountAutomatic = 0, // whole-file split below 1,048,576 bytes, else chunked scan
     CountSplit = 1,     // CR LF pairs; -1 for an empty file
-    CountChunked = 2,   // CR characters in 4,096-byte chunks; 0 for an empty file
+    CountChunked = 2,   // CR characters, in pieces read in parallel; 0 for an empty file
 };
-
-// Counts the line breaks of the file at `path` by `method` (any value other
-// than 0 and 1 means the chunked scan). Closes every file the program holds
-// open before it returns. Throws platform::Error when the file cannot be
-// opened, measured or read; its own file is closed then, no other.
-std::int64_t CountLines(std::filesystem::path path, int method);
 
 // What the count finds in a file's bytes: its CR, LF and NUL bytes, its
 // length, its first two bytes (for a byte-order mark) and a hash of every
@@ -46,9 +40,13 @@ struct LineBreaks {
 // factor of its place; an edit of a single word always changes it.
 LineBreaks CountBreaksAt(std::int64_t at, std::span<const std::uint8_t> bytes) noexcept;
 
-// Counts all of it in the one pass of the chunked scan, which gives `crs` as
-// CountLines(path, CountChunked) does. Closes and throws as CountLines.
-LineBreaks CountLineBreaks(const std::filesystem::path& path);
+// Counts the line breaks of the file at `path` by `method` (any value other
+// than 0 and 1 means the chunked scan, the count that the converter runs).
+// The chunked scan puts all it finds into `found`, where given; its `crs`
+// is the result. Closes every file the program holds open before it
+// returns. Throws platform::Error when the file cannot be opened, measured
+// or read; its own file is closed then, no other.
+std::int64_t CountLines(std::filesystem::path path, int method, LineBreaks* found = nullptr);
 
 // True for a file with at least two LFs and no CR at all: its lines end in
 // LF alone, as on Unix, and since a LF is no line break here it would come

@@ -13,11 +13,8 @@ namespace modToUTF8 {
 // file services; a line of any length needs no more memory than this.
 inline constexpr std::size_t kLineBlock = 16 * 1024;
 
-// The chunked scan of CountLines reads the file in pieces of this many bytes.
-inline constexpr std::size_t kCountChunk = 4096;
-
-// The count of CRs sums its sixteen byte lanes after at most this many
-// bytes, before a lane could overflow.
+// The count of CRs (of CountLines and of the encoder) sums its sixteen
+// byte lanes after at most this many bytes, before a lane could overflow.
 inline constexpr std::size_t kCountLaneRun = 255 * 16;
 
 // The check for text that is UTF-8 already reads the source in blocks of

@@ -34,7 +34,7 @@ void ConvertStream(const ReadSome& read, const WriteAll& write)
     };
     for (; n != 0; n = read(into)) {
         std::uint8_t* const end = form == TextForm::Ansi
-                                      ? EncodeLines(lines, in.data(), n, room.data())
+                                      ? StringToUTF8(lines, in.data(), n, room.data())
                                       : EncodeUtf16Lines(units, in.data(), n, room.data());
         if (end != room.data())
             write({room.data(), end});

@@ -1,6 +1,6 @@
 #pragma once
 
-// Many lines of UTF-16 text encoded in one call, as EncodeLines does for
+// Many lines of UTF-16 text encoded in one call, as StringToUTF8 does for
 // ANSI text: the bytes of a source that starts with a UTF-16 byte-order
 // mark, in blocks cut anywhere (inside a code unit or a surrogate pair
 // too), turned into the target's bytes by the same line rules in code

@@ -4,6 +4,7 @@
 #include "clirun.h"
 #include "conversion/messages.h"
 #include "hostileinput.h"
+#include "linerules.h"
 #include "model.h"
 #include "testfiles.h"
 #include "utf16texts.h"
@@ -270,11 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Utf16Fault,
 
 // --- Hostile and unusual input ------------------------------------------
 
-class HostileContent : public Cli, public testing::WithParamInterface<hostileinput::ContentCase> {};
+class HostileContent : public Cli, public testing::WithParamInterface<linerules::LineRule> {};
 
 TEST_P(HostileContent, ConvertsByteForByte)
 {
-    const std::string& source = GetParam().source;
+    const auto t = GetParam().Make();
+    const std::string& source = t.source;
     WriteFile(dir / "quelle.csv", source);
     // A source with NUL bytes, or one whose lines end in LF alone, is
     // skipped; --force converts it.
@@ -293,11 +295,12 @@ TEST_P(HostileContent, ConvertsByteForByte)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, Printed("quelle-utf8.csv"));
-    EXPECT_EQ(ToHex(ReadFile(dir / "quelle-utf8.csv")), ToHex(GetParam().target));
-    EXPECT_EQ(ReadFile(dir / "quelle.csv"), GetParam().source);
+    const std::string target = ReadFile(dir / "quelle-utf8.csv");
+    EXPECT_TRUE(target == t.target) << ToHex(target.substr(0, 200));
+    EXPECT_TRUE(ReadFile(dir / "quelle.csv") == source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileContent, testing::ValuesIn(hostileinput::Contents()),
+INSTANTIATE_TEST_SUITE_P(Table, HostileContent, testing::ValuesIn(linerules::LineRules()),
                          [](const auto& info) { return info.param.name; });
 
 class HostileName : public Cli, public testing::WithParamInterface<hostileinput::NameCase> {};

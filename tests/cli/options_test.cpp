@@ -3,6 +3,8 @@
 
 #include "clirun.h"
 #include "hostileinput.h"
+#include "linerules.h"
+#include "model.h"
 #include "mounts.h"
 #include "testfiles.h"
 
@@ -577,16 +579,18 @@ TEST_F(Cli, ManualPageAndDocumentationAgreeWithTheHelp)
 // The filter gives byte for byte what the conversion of a file of the same
 // bytes writes, also where a line, a CR LF or a character straddles the
 // pieces it reads in.
-class FilterContent : public Cli, public testing::WithParamInterface<hostileinput::ContentCase> {};
+class FilterContent : public Cli, public testing::WithParamInterface<linerules::LineRule> {};
 
 TEST_P(FilterContent, GivesWhatTheFileConversionWrites)
 {
-    const std::string& source = GetParam().source;
+    const auto t = GetParam().Make();
+    const std::string& source = t.source;
     WriteFile(dir / "quelle.csv", source);
     const Outcome file = Convert("--force -q quelle.csv");
     ASSERT_EQ(file.status, 0) << file.err;
     const std::string target = ReadFile(dir / "quelle-utf8.csv");
     fs::remove(dir / "quelle-utf8.csv");
+    EXPECT_TRUE(target == t.target) << "file: " << ToHex(target.substr(0, 200));
 
     const Outcome filter = Convert("-", source);
     EXPECT_EQ(filter.status, 0) << filter.err;
@@ -596,25 +600,30 @@ TEST_P(FilterContent, GivesWhatTheFileConversionWrites)
     EXPECT_EQ(testfiles::Listing(dir.path()), "quelle.csv\n") << "the filter writes no file";
 }
 
-std::vector<hostileinput::ContentCase> FilterContents()
+std::vector<linerules::LineRule> FilterContents()
 {
-    auto rows = hostileinput::Contents();
+    auto rows = linerules::LineRules();
+    const std::size_t table = rows.size();
     // Around the 4 KiB pieces the filter reads, and the 64 KiB blocks it
     // writes: a CR last in a piece with its LF first in the next, and so on.
     for (const std::size_t at : {4095u, 4096u, 4097u, 65535u, 65536u}) {
         std::string s(at, 'a');
         s[at / 2] = '\xE4'; // ä
-        rows.push_back({"CrLfAt" + std::to_string(at), s + "\r\n" + "b\r\n\r\nc", ""});
-        rows.push_back({"CrAt" + std::to_string(at), s + "\r" + "\r\n\nd", ""});
+        rows.push_back({"CrLfAt" + std::to_string(at), s + "\r\n" + "b\r\n\r\nc", "", {}});
+        rows.push_back({"CrAt" + std::to_string(at), s + "\r" + "\r\n\nd", "", {}});
     }
     // A line of 300 KiB, and 2 MiB of bytes of every kind in random order.
-    rows.push_back({"LongLine", std::string(300 * 1024, '\x80') + "\r\nx", ""});
+    rows.push_back({"LongLine", std::string(300 * 1024, '\x80') + "\r\nx", "", {}});
     std::mt19937 random(19);
     std::string mixed(2 * 1024 * 1024, '\0');
     const char kinds[] = {'\r', '\n', 'a', '\xFC', '\x80', '\0', ';'};
     for (char& c : mixed)
         c = kinds[random() % sizeof kinds];
-    rows.push_back({"RandomBytes", mixed, ""});
+    rows.push_back({"RandomBytes", mixed, "", {}});
+    // Their targets as the model of the conversion gives them.
+    for (auto it = rows.begin() + static_cast<std::ptrdiff_t>(table); it != rows.end(); ++it)
+        it->target = fuzz::Model(reinterpret_cast<const std::uint8_t*>(it->source.data()),
+                                 it->source.size());
     return rows;
 }
 

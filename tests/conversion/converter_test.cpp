@@ -4,6 +4,7 @@
 #include "conversion/sizes.h"
 #include "conversion/targetname.h"
 #include "hostileinput.h"
+#include "linerules.h"
 #include "platform/files/files.h"
 #include "testfiles.h"
 
@@ -75,37 +76,20 @@ protected:
 
 // --- The target's format -------------------------------------------------
 
-struct FormatCase {
-    const char* name;
-    const char* source;
-    const char* target;
-};
-
-class Converts : public Converter, public testing::WithParamInterface<FormatCase> {};
+class Converts : public Converter, public testing::WithParamInterface<linerules::LineRule> {};
 
 TEST_P(Converts, SourceBytesIntoTargetBytes)
 {
-    EXPECT_EQ(ToHex(Convert(FromHex(GetParam().source))), GetParam().target);
+    const auto t = GetParam().Make();
+    const std::string got = Convert(t.source);
+    ASSERT_EQ(got.size(), t.target.size());
+    EXPECT_TRUE(got == t.target) << "first difference at byte "
+                                 << std::mismatch(got.begin(), got.end(), t.target.begin()).first -
+                                        got.begin();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Converts,
-    testing::Values(
-        // Müller;Köln CR LF CR LF Ende
-        FormatCase{"MuellerKoeln", "4D FC 6C 6C 65 72 3B 4B F6 6C 6E 0D 0A 0D 0A 45 6E 64 65",
-                   "4D C3 BC 6C 6C 65 72 3B 4B C3 B6 6C 6E 0D 0A 45 6E 64 65 0D 0A"},
-        FormatCase{"Empty", "", ""}, FormatCase{"OnlyBreaks", "0D 0A 0D 0D 0A", ""},
-        FormatCase{"NoFinalBreak", "61 0D 0A 62", "61 0D 0A 62 0D 0A"},
-        FormatCase{"FinalCrLfAddsNothing", "61 0D 0A", "61 0D 0A"},
-        FormatCase{"BlankLinesVanish", "61 0D 0A 0D 0A 62", "61 0D 0A 62 0D 0A"},
-        FormatCase{"BlanksAreNotEmpty", "20 20", "20 20 0D 0A"},
-        FormatCase{"LfOnlyIsOneLine", "61 0A 62 0A", "61 0A 62 0A 0D 0A"},
-        FormatCase{"LoneCr", "61 0D 62", "61 0D 0A 62 0D 0A"},
-        FormatCase{"CrCrLf", "61 0D 0D 0A 62", "61 0D 0A 62 0D 0A"},
-        FormatCase{"UUmlaut", "FC", "C3 BC 0D 0A"},                               // ü
-        FormatCase{"EuroAndUndefined", "80 81 9D", "E2 82 AC C2 81 C2 9D 0D 0A"}, // € and C1
-        FormatCase{"Nul", "00 0D 0A", "00 0D 0A"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Converts, testing::ValuesIn(linerules::LineRules()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Converter, ReplacesAnExistingTargetWithoutOldBytes)
 {
@@ -183,131 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongLine,
                                          modToUTF8::kLineBlock + 1, 2 * modToUTF8::kLineBlock,
                                          3 * 1024 * 1024 + 5));
 
-// --- Hostile and unusual input ------------------------------------------
+// --- Seams -----------------------------------------------------------------
 
-class Hostile : public Converter, public testing::WithParamInterface<hostileinput::ContentCase> {};
-
-TEST_P(Hostile, SourceBytesIntoTargetBytes)
-{
-    EXPECT_EQ(ToHex(Convert(GetParam().source)), ToHex(GetParam().target));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Hostile, testing::ValuesIn(hostileinput::Contents()),
-                         [](const auto& info) { return info.param.name; });
-
-// Offsets where the reading or counting of a source changes pieces (the
-// converter's line blocks, the file services' buffer of an open file, the
-// count's chunks and its switch of method). A line break split across one
-// of them must still count and end its line once.
-constexpr std::size_t kLineBlock = modToUTF8::kLineBlock;
 constexpr std::size_t kFileBuffer = platform::kBufferSize;
-
-enum class Layout { LongLine, ShortLines, AtEnd };
-
-struct Break {
-    const char* name;
-    const char* bytes;
-    bool lfFollows; // the break is CR LF LF: the last LF starts the next line
-};
-
-struct BoundaryCase {
-    std::string name;
-    std::size_t boundary; // offset of the first byte of a new piece
-    int shift;            // the break's first byte at boundary - 1 + shift
-    Layout layout;
-    Break brk;
-};
-
-std::vector<BoundaryCase> BoundaryCases()
-{
-    // Boundaries of the same value are one case, named after all of them.
-    const std::pair<const char*, std::size_t> all[] = {
-        {"LineBlock", kLineBlock},
-        {"CountChunk", modToUTF8::kCountChunk},
-        {"SecondLineBlock", 2 * kLineBlock},
-        {"FileBuffer", kFileBuffer},
-        {"SecondFileBuffer", 2 * kFileBuffer},
-        {"CountSwitch", static_cast<std::size_t>(modToUTF8::kSplitBelow)},
-    };
-    std::vector<std::pair<std::string, std::size_t>> boundaries;
-    for (const auto& [name, at] : all) {
-        auto same = std::find_if(boundaries.begin(), boundaries.end(),
-                                 [at = at](const auto& b) { return b.second == at; });
-        if (same == boundaries.end())
-            boundaries.emplace_back(name, at);
-        else
-            same->first += std::string("_") + name;
-    }
-    const Break breaks[] = {{"CrLf", "\r\n", false},
-                            {"LoneCr", "\r", false},
-                            {"CrCrLf", "\r\r\n", false},
-                            {"CrLfLf", "\r\n\n", true}};
-    const std::pair<const char*, int> shifts[] = {
-        {"BeforeIt", -1}, {"SplitByIt", 0}, {"AfterIt", 1}};
-    const std::pair<const char*, Layout> layouts[] = {{"LongLine", Layout::LongLine},
-                                                      {"ShortLines", Layout::ShortLines},
-                                                      {"AtEnd", Layout::AtEnd}};
-    std::vector<BoundaryCase> rows;
-    for (const auto& [bname, at] : boundaries)
-        for (const auto& brk : breaks)
-            for (const auto& [sname, shift] : shifts)
-                for (const auto& [lname, layout] : layouts)
-                    rows.push_back({bname + "_" + brk.name + "_" + sname + "_" + lname, at, shift,
-                                    layout, brk});
-    return rows;
-}
-
-// Source and target grown side by side.
-struct Texts {
-    std::string source, target;
-
-    // A line's characters: mostly 'a', with ü (FC) and a LF among them, so
-    // the target's offsets drift away from the source's.
-    void Chars(std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i) {
-            const bool umlaut = i % 61 == 60;
-            const bool lf = i % 997 == 996;
-            source += umlaut ? "\xFC" : lf ? "\n" : "a";
-            target += umlaut ? "\xC3\xBC" : lf ? "\n" : "a";
-        }
-    }
-};
-
-class BreakAtBoundary : public Converter, public testing::WithParamInterface<BoundaryCase> {};
-
-TEST_P(BreakAtBoundary, EndsItsLineOnce)
-{
-    const BoundaryCase& c = GetParam();
-    const auto breakAt =
-        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c.boundary) - 1 + c.shift);
-    Texts t;
-    if (c.layout == Layout::ShortLines) {
-        while (breakAt - t.source.size() > 200) {
-            t.Chars(98);
-            t.source += "\r\n";
-            t.target += "\r\n";
-        }
-    }
-    t.Chars(breakAt - t.source.size());
-    ASSERT_EQ(t.source.size(), breakAt);
-    t.source += c.brk.bytes;
-    t.target += "\r\n";
-    // Behind the break: the LF that CR LF LF leaves, and a last line.
-    const std::string tail = c.layout == Layout::AtEnd ? "" : "Ende";
-    t.source += tail;
-    const std::string next = (c.brk.lfFollows ? "\n" : "") + tail;
-    if (!next.empty())
-        t.target += next + "\r\n";
-    const std::string got = Convert(t.source);
-    ASSERT_EQ(got.size(), t.target.size());
-    EXPECT_TRUE(got == t.target) << "first difference at byte "
-                                 << std::mismatch(got.begin(), got.end(), t.target.begin()).first -
-                                        got.begin();
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BreakAtBoundary, testing::ValuesIn(BoundaryCases()),
-                         [](const auto& info) { return info.param.name; });
 
 // The target is written through a buffer of the same size: a target that
 // fills it exactly, or by one byte more or less, loses and doubles nothing.
@@ -332,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, TargetSize,
                          testing::Values(kFileBuffer - 1, kFileBuffer, kFileBuffer + 1,
                                          2 * kFileBuffer));
 
-// A run of CRs makes a chunk of the counter all hits; any CR it missed
+// A run of CRs makes the counter's vectors all hits; any CR it missed
 // would cut the lines after it off. The count adds up its 16 byte lanes
 // after at most kCountLaneRun bytes, before a lane could overflow.
 using modToUTF8::kCountLaneRun;
@@ -348,10 +210,7 @@ TEST_P(CrRun, LosesNoLineBehindIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CrRun,
-                         testing::Values(modToUTF8::kCountChunk - 4, modToUTF8::kCountChunk,
-                                         modToUTF8::kCountChunk + 1, kCountLaneRun,
-                                         kCountLaneRun + 1, 3 * modToUTF8::kCountChunk + 7,
-                                         kFileBuffer + 1));
+                         testing::Values(kCountLaneRun, kCountLaneRun + 1, kFileBuffer + 1));
 
 // Names converted with the target name the program gives them.
 class HostileName : public Converter, public testing::WithParamInterface<hostileinput::NameCase> {};

@@ -11,7 +11,6 @@
 #include <vector>
 
 using modToUTF8::CountLines;
-using modToUTF8::kCountChunk;
 using testfiles::FromHex;
 using testfiles::TempDir;
 using testfiles::WriteFile;
@@ -40,9 +39,9 @@ TEST_P(CountsLines, ByEachMethod)
     WriteFile(p, GetParam().bytes);
     EXPECT_EQ(CountLines(p, modToUTF8::CountAutomatic), GetParam().automatic);
     EXPECT_EQ(CountLines(p, modToUTF8::CountSplit), GetParam().split);
-    EXPECT_EQ(CountLines(p, modToUTF8::CountChunked), GetParam().chunked);
     EXPECT_EQ(CountLines(p, 7), GetParam().chunked) << "any other selector scans chunks";
-    const modToUTF8::LineBreaks breaks = modToUTF8::CountLineBreaks(p);
+    modToUTF8::LineBreaks breaks;
+    EXPECT_EQ(CountLines(p, modToUTF8::CountChunked, &breaks), GetParam().chunked);
     EXPECT_EQ(breaks.crs, GetParam().chunked);
     EXPECT_EQ(breaks.lfs, GetParam().lfs);
     EXPECT_EQ(breaks.nuls, GetParam().nuls);
@@ -80,14 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"CrOnlyLineEnds", FromHex("61 0D 62 0D"), 0, 0, 2, 0},     // a CR b CR
         CountCase{"LfOnlyLineEnds", FromHex("61 0A 62 0A"), 0, 0, 0, 2},     // a LF b LF
         CountCase{"NoBreak", "abc", 0, 0, 0, 0},
-        // A chunk's bytes are one last piece; one more byte makes a chunk and a byte.
-        CountCase{"ExactlyAChunk", WithCrAt(kCountChunk, {0, kCountChunk - 1}), 0, 0, 2, 0},
-        CountCase{"AChunkAndAByte", WithCrAt(kCountChunk + 1, {kCountChunk - 1, kCountChunk}), 0, 0,
-                  2, 0},
-        // CR as a chunk's last byte and LF as the next: one pair across two chunks.
-        CountCase{"CrLfAcrossChunks",
-                  WithCrAt(kCountChunk + 1, {kCountChunk - 1}).replace(kCountChunk, 1, "\n"), 1, 1,
-                  1, 1},
+        // A piece's bytes, and one byte more behind them.
+        CountCase{"ExactlyAPiece", WithCrAt(kPiece, {0, kPiece - 1}), 0, 0, 2, 0},
+        CountCase{"APieceAndAByte", WithCrAt(kPiece + 1, {kPiece - 1, kPiece}), 0, 0, 2, 0},
+        // CR as a piece's last byte and LF as the next: one pair across two pieces.
+        CountCase{"CrLfAcrossPieces", WithCrAt(kPiece + 1, {kPiece - 1}).replace(kPiece, 1, "\n"),
+                  1, 1, 1, 1},
         CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1, 1},
         CountCase{"NulBytes", FromHex("00 61 00 0D 00"), 0, 0, 1, 0, 3}, // NUL a NUL CR NUL
         CountCase{"LargeWithNulsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam(), 'x', '\0'),

@@ -1,13 +1,16 @@
-// Lines encoded a block at a time give the bytes that one encoder call per
-// line gives, wherever the blocks are cut.
+// Lines encoded a block at a time follow the line rules wherever the blocks
+// are cut.
 
 #include "conversion/lineblock.h"
 
-#include "conversion/lineencoder.h"
+#include "conversion/sizes.h"
+#include "linerules.h"
+#include "model.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ std::string Converted(const std::string& source, std::size_t cut, std::int64_t* 
     for (std::size_t from = 0; from < source.size(); from += step) {
         std::vector<std::uint8_t> room(modToUTF8::LinesRoom(step));
         const std::size_t n = std::min(step, source.size() - from);
-        std::uint8_t* const end = modToUTF8::EncodeLines(state, in + from, n, room.data());
+        std::uint8_t* const end = modToUTF8::StringToUTF8(state, in + from, n, room.data());
         at = std::copy(room.data(), end, at);
     }
     if (lines)
@@ -38,92 +41,48 @@ std::string Converted(const std::string& source, std::size_t cut, std::int64_t* 
     return {reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(at - out.data())};
 }
 
-// Line by line: up to each CR (a LF right behind it consumed), every
-// non-empty line with CR LF appended through the line encoder.
-std::string LineByLine(const std::string& source, std::int64_t* lines)
+// The lines a line reader finds: one per CR, and one more for characters
+// behind the last CR (but for the LF of its CR LF).
+std::int64_t LinesOf(const std::string& source)
 {
-    std::string out;
-    *lines = 0;
-    std::size_t at = 0;
-    while (at < source.size()) {
-        const std::size_t cr = source.find('\r', at);
-        const std::size_t stop = cr == std::string::npos ? source.size() : cr;
-        std::string line = source.substr(at, stop - at);
-        ++*lines;
-        at = stop + 1;
-        if (cr != std::string::npos && at < source.size() && source[at] == '\n')
-            ++at;
-        if (line.empty())
-            continue;
-        line += "\r\n";
-        modToUTF8::ByteArray bytes;
-        modToUTF8::StringToUTF8(modToUTF8::AnsiText{line}, bytes);
-        out.append(bytes.begin(), bytes.end());
-    }
-    return out;
+    const auto crs = static_cast<std::int64_t>(std::count(source.begin(), source.end(), '\r'));
+    std::size_t rest = source.rfind('\r');
+    rest = rest == std::string::npos ? 0 : rest + 1;
+    if (rest != 0 && rest < source.size() && source[rest] == '\n')
+        ++rest;
+    return crs + (rest < source.size() ? 1 : 0);
 }
 
-struct LinesCase {
-    const char* name;
-    std::string source;
-    const char* hex; // the target
-};
+class LineRules : public testing::TestWithParam<linerules::LineRule> {};
 
-class EncodesLines : public testing::TestWithParam<LinesCase> {};
-
-TEST_P(EncodesLines, AsOneEncoderCallPerLine)
+// The table itself, against the model of the conversion written apart from
+// the code.
+TEST_P(LineRules, AgreeWithTheModel)
 {
-    const LinesCase& c = GetParam();
-    std::int64_t expectedLines = 0;
-    EXPECT_EQ(ToHex(LineByLine(c.source, &expectedLines)), c.hex);
-    // In one block and cut at every place, into blocks of 1, 2, 3... bytes.
-    for (std::size_t cut = 0; cut <= c.source.size() + 1; ++cut) {
+    const auto t = GetParam().Make();
+    const auto* in = reinterpret_cast<const std::uint8_t*>(t.source.data());
+    EXPECT_TRUE(fuzz::Model(in, t.source.size()) == t.target);
+}
+
+// In one block and cut at every place of a small source, into blocks of 1,
+// 2, 3... bytes; a large one in the converter's blocks.
+TEST_P(LineRules, HoldForTheBlocksWhereverTheyAreCut)
+{
+    const auto t = GetParam().Make();
+    const std::int64_t expectedLines = LinesOf(t.source);
+    std::vector<std::size_t> cuts{0, modToUTF8::kLineBlock};
+    if (t.source.size() <= 300)
+        for (std::size_t cut = 1; cut <= t.source.size() + 1; ++cut)
+            cuts.push_back(cut);
+    for (const std::size_t cut : cuts) {
         std::int64_t lines = -1;
-        EXPECT_EQ(ToHex(Converted(c.source, cut, &lines)), c.hex) << "blocks of " << cut;
+        const std::string got = Converted(t.source, cut, &lines);
+        EXPECT_TRUE(got == t.target) << "blocks of " << cut << ": " << ToHex(got.substr(0, 100));
         EXPECT_EQ(lines, expectedLines) << "blocks of " << cut;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, EncodesLines,
-    testing::Values(
-        LinesCase{"Empty", "", ""}, LinesCase{"OnlyLineBreaks", "\r\n\r\r\n\r", ""},
-        // M u-umlaut ller;K o-umlaut ln CR LF, an empty line, Ende
-        LinesCase{"Example", "M\xFCller;K\xF6ln\r\n\r\nEnde",
-                  "4D C3 BC 6C 6C 65 72 3B 4B C3 B6 6C 6E 0D 0A 45 6E 64 65 0D 0A"},
-        LinesCase{"LastLineWithoutBreak", "a\r\nb", "61 0D 0A 62 0D 0A"},
-        LinesCase{"EndsInCrLf", "a\r\n", "61 0D 0A"},
-        LinesCase{"BlankLineIsKept", "  \r\n", "20 20 0D 0A"},
-        LinesCase{"LfOnlyIsOneLine", "a\nb\n", "61 0A 62 0A 0D 0A"},
-        LinesCase{"CrOnly", "a\rb", "61 0D 0A 62 0D 0A"},
-        LinesCase{"CrCrLf", "a\r\r\nb", "61 0D 0A 62 0D 0A"},
-        LinesCase{"LfAfterCrLfIsACharacter", "a\r\n\nb", "61 0D 0A 0A 62 0D 0A"},
-        LinesCase{"LfCr", "\n\r\n", "0A 0D 0A"},
-        // euro sign (80) and y-diaeresis (FF) of Windows-1252
-        LinesCase{"HighBytes", "\x80\xFF\r", "E2 82 AC C3 BF 0D 0A"},
-        // more than a vector's width of whole lines, with an empty line
-        // and a lone CR among them
-        LinesCase{"ManyShortLines", "ab\r\ncd\r\nef\r\ngh\r\n\r\nij\rkl\r\nmn\r\nop\r\nqr",
-                  "61 62 0D 0A 63 64 0D 0A 65 66 0D 0A 67 68 0D 0A 69 6A 0D 0A 6B 6C 0D 0A 6D "
-                  "6E 0D 0A 6F 70 0D 0A 71 72 0D 0A"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Lines of every length around a vector's width, so that the line breaks
-// fall on every lane.
-TEST(EncodesLinesAtEveryLane, AsOneEncoderCallPerLine)
-{
-    std::string source;
-    for (int length = 0; length < 40; ++length) {
-        source += std::string(static_cast<std::size_t>(length), length % 3 ? 'x' : '\xE4');
-        source += length % 5 == 0 ? "\r" : length % 7 == 0 ? "\r\n\r\n" : "\r\n";
-    }
-    std::int64_t lines = 0;
-    const std::string expected = LineByLine(source, &lines);
-    for (const std::size_t cut : {std::size_t{0}, std::size_t{17}, std::size_t{33}}) {
-        std::int64_t got = 0;
-        EXPECT_EQ(Converted(source, cut, &got), expected) << "blocks of " << cut;
-        EXPECT_EQ(got, lines);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Table, LineRules, testing::ValuesIn(linerules::LineRules()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

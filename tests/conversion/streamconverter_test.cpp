@@ -3,7 +3,7 @@
 
 #include "conversion/streamconverter.h"
 
-#include "hostileinput.h"
+#include "linerules.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +32,18 @@ std::string Converted(const std::string& source, std::size_t piece)
     return out;
 }
 
-class StreamContent : public testing::TestWithParam<hostileinput::ContentCase> {};
+class StreamContent : public testing::TestWithParam<linerules::LineRule> {};
 
 TEST_P(StreamContent, GivesTheFileConversionsBytesInPiecesOfAnySize)
 {
+    const auto t = GetParam().Make();
     for (const std::size_t piece : {1u, 2u, 3u, 4095u, 1u << 20})
-        EXPECT_EQ(ToHex(Converted(GetParam().source, piece)), ToHex(GetParam().target))
-            << "in reads of " << piece << " bytes";
+        EXPECT_TRUE(Converted(t.source, piece) == t.target)
+            << "in reads of " << piece
+            << " bytes: " << ToHex(Converted(t.source, piece).substr(0, 100));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StreamContent, testing::ValuesIn(hostileinput::Contents()),
+INSTANTIATE_TEST_SUITE_P(Table, StreamContent, testing::ValuesIn(linerules::LineRules()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(StreamConverter, PassesOnAFailingReadAfterWhatWasWritten)

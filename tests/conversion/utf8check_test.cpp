@@ -141,7 +141,7 @@ TEST(Utf8Check, LeavesOtherFilesOpen)
     platform::OpenBinaryRead(dir / "offen.csv", other);
     EXPECT_TRUE(LooksLikeUTF8(dir / "quelle.csv"));
     EXPECT_EQ(platform::OpenHandleCount(), 1);
-    EXPECT_FALSE(platform::AtEnd(other));
+    EXPECT_FALSE(platform::ReadBytesView(other, 1).empty());
     platform::Close(other);
 }
 

@@ -10,6 +10,7 @@ script writes; run it again after changing the format or the seeds.
 import pathlib
 import struct
 
+# "4k": the lane runs of kCountLaneRun (4,080 bytes).
 SEAMS = {"4k": 0, "16k": 1, "64k": 2, "512k": 3, "1m": 4}
 ANCHORS = {"source": 0, "line": 1, "target": 2}
 FILLERS = {"x": 0, "ae": 1, "euro": 2}

@@ -61,12 +61,13 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The places where the code cuts a source: the count's chunks of
-// kCountChunk; the converter's blocks of kLineBlock; the read buffer of
+// The places where the code cuts a source: the runs of kCountLaneRun bytes
+// after which the count and the encoder sum their byte lanes; the
+// converter's blocks of kLineBlock; the read buffer of
 // kBufferSize, refilled from the file, and the write buffers; files of
 // kParallelFrom bytes are counted by several threads, a buffer at a time;
 // the UTF-8 check reads the source in blocks of kUtf8Block.
-constexpr std::size_t kPiece = modToUTF8::kCountChunk;
+constexpr std::size_t kLaneRun = modToUTF8::kCountLaneRun;
 constexpr auto kParallelFrom = static_cast<std::size_t>(platform::kParallelFrom);
 using modToUTF8::kLineBlock;
 using modToUTF8::kUtf8Block;
@@ -86,7 +87,7 @@ static_assert(2 * kParallelFrom <= kMaxSource && 2 * kBufferSize <= kMaxSource);
 // of a source of high bytes passes.
 static_assert(platform::kWriteBuffers * kBufferSize < 2 * kMaxSource);
 
-constexpr std::size_t kSeams[] = {kPiece, kLineBlock, kUtf8Block, kBufferSize, kParallelFrom};
+constexpr std::size_t kSeams[] = {kLaneRun, kLineBlock, kUtf8Block, kBufferSize, kParallelFrom};
 
 // How a place is counted: from the start of the source, from the start of
 // the current line, or in the target (the place where the next byte's form
@@ -339,7 +340,7 @@ void CheckBreaks(const fuzz::fs::path& path, const Breaks& expected)
 {
     modToUTF8::LineBreaks breaks;
     try {
-        breaks = modToUTF8::CountLineBreaks(path);
+        modToUTF8::CountLines(path, modToUTF8::CountChunked, &breaks);
     } catch (const platform::Error& e) {
         std::fprintf(stderr, "seams_fuzz: Fehler %d: %s\n", e.Number(), e.what());
         fuzz::Fault("the count of a readable source failed");

@@ -1,8 +1,8 @@
 #pragma once
 
-// Unusual and hostile sources, each with the target it must give, and file
-// names a user might throw at the converter. Shared by the converter's and
-// the command-line converter's tests.
+// File names a user might throw at the converter, and the bytes of every
+// character, for the sources of tests. Shared by the converter's and the
+// command-line converter's tests; the line rules are in linerules.h.
 
 #include "testfiles.h"
 
@@ -19,12 +19,6 @@
 namespace hostileinput {
 
 using testfiles::PrintTo;
-
-struct ContentCase {
-    std::string name;
-    std::string source;
-    std::string target;
-};
 
 // Bytes 80 to FF as the UTF-8 of their Windows-1252 characters; the five
 // bytes it leaves undefined are the C1 controls of the same value.
@@ -57,57 +51,6 @@ inline std::string Repeat(const std::string& s, int times)
     for (int i = 0; i < times; ++i)
         out += s;
     return out;
-}
-
-// Small sources, each well under a megabyte; none of them is UTF-8 already.
-inline std::vector<ContentCase> Contents()
-{
-    std::vector<ContentCase> rows;
-    // NUL is an ordinary character, wherever it stands.
-    rows.push_back({"NulBytes", std::string("\0a\0\r\0\r\n\0\n\0", 10),
-                    std::string("\0a\0\r\n\0\r\n\0\n\0\r\n", 13)});
-    rows.push_back({"OnlyNul", std::string(3, '\0'), std::string("\0\0\0\r\n", 5)});
-    rows.push_back({"LongLineOfNul", std::string(10000, '\0'), std::string(10000, '\0') + "\r\n"});
-
-    // 00 to FF in order: the CR (0D) splits them in two lines, LF (0A) stays.
-    std::string all, allLine1, allLine2;
-    for (unsigned b = 0; b < 256; ++b) {
-        all += static_cast<char>(b);
-        if (b < 0x0D)
-            allLine1 += CharOf(b);
-        if (b > 0x0D)
-            allLine2 += CharOf(b);
-    }
-    rows.push_back({"AllByteValues", all, allLine1 + "\r\n" + allLine2 + "\r\n"});
-
-    // Each byte on a line of its own, as b CR LF: the CR gives two empty lines.
-    std::string each, eachTarget;
-    for (unsigned b = 0; b < 256; ++b) {
-        each += static_cast<char>(b);
-        each += "\r\n";
-        if (b != 0x0D)
-            eachTarget += CharOf(b) + "\r\n";
-    }
-    rows.push_back({"EveryByteValueOnALine", each, eachTarget});
-
-    // Nothing but line breaks, over several of the counter's chunks.
-    rows.push_back({"OnlyCrLf", Repeat("\r\n", 5000), ""});
-    rows.push_back({"OnlyCr", std::string(10000, '\r'), ""});
-    rows.push_back({"OnlyCrAndCrLfMixed", Repeat("\r\r\n\r", 3000), ""});
-    // LF alone is no break: a file of LFs is one line.
-    rows.push_back({"OnlyLf", std::string(5000, '\n'), std::string(5000, '\n') + "\r\n"});
-
-    // CR CR LF runs: every CR ends a line, only a LF right behind a CR is eaten.
-    rows.push_back({"CrCrLfRun", "a" + Repeat("\r\r\n", 5) + "b", "a\r\nb\r\n"});
-    rows.push_back({"CrCrCrLfLf", "a\r\r\r\n\nb", "a\r\n\nb\r\n"});
-    rows.push_back({"CrLfLf", "a\r\n\n", "a\r\n\n\r\n"});
-    rows.push_back({"LfCr", "a\n\rb", "a\n\r\nb\r\n"});
-    rows.push_back({"LfCrLfAtStart", "\n\r\n", "\n\r\n"});
-    rows.push_back({"BreakAtStart", "\r\na", "a\r\n"});
-    rows.push_back({"CrCrLfRunsWithUmlauts", Repeat("\xFC\r\r\n", 3000), // ü CR CR LF
-                    Repeat("\xC3\xBC\r\n", 3000)});
-    rows.push_back({"LfCrCrLfRuns", Repeat("x\n\r\r\n", 2000), Repeat("x\n\r\n", 2000)});
-    return rows;
 }
 
 struct NameCase {

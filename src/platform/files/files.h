@@ -88,27 +88,6 @@ bool NameFits(const std::filesystem::path& path) noexcept;
 // For tests: false makes OpenReplacement use a named file everywhere.
 void UseUnnamedFiles(bool allowed) noexcept;
 
-// True when no byte is left to read. Throws: 52, 54 (not open for reading).
-bool AtEnd(Handle h);
-
-// Reads at most `maxChars` (> 0) characters of the current line into `part`:
-// a line is the characters up to the next CR; a LF elsewhere is an ordinary
-// character. Returns true when the line ended with it (its CR, and a LF
-// right behind it, are consumed, or the file ended); false when more of the
-// line follows. At the end of the file it returns an empty, ended part.
-// Throws: 52, 54 (not open for reading), 57 on a read error.
-bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars);
-
-// The same, keeping the characters as their ANSI bytes (one byte each) for
-// callers that encode them straight on; no decoding step.
-bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars);
-
-// As ReadLinePart, without copying: `part` views at most `maxChars` (and at
-// most kLineViewMax) characters of the current line in the file's buffer,
-// valid until the next call on `h`. The two bytes behind the view can be
-// read; where the line ended in CR LF they are that CR and LF.
-bool ReadLineView(Handle h, AnsiText& part, std::size_t maxChars);
-
 // Reads the next bytes.size() bytes, decoded, into `buffer`. Returns how
 // many characters were read: fewer only where the file ends first.
 // Throws: 52, 54, 57.

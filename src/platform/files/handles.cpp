@@ -26,7 +26,7 @@ std::array<std::unique_ptr<OpenFile>, kMaxHandle + 1> g_files;
 
 Buffer NewBuffer()
 {
-    constexpr std::size_t size = kCarryRoom + kBufferSize + kTailRoom;
+    constexpr std::size_t size = kBufferSize + kTailRoom;
     auto* p = static_cast<std::uint8_t*>(::operator new[](size, std::align_val_t{kBufferAlign}));
     std::memset(p + size - kTailRoom, 0, kTailRoom);
     return Buffer(p);
@@ -190,7 +190,7 @@ std::int64_t LengthOf(Handle h)
     if (!os::Length(f.fd, len))
         RaiseErrno(errno, f.path);
     if (f.mode == Mode::BinaryWrite) // written from the first byte on
-        len = std::max<std::int64_t>(len, f.handed + static_cast<std::int64_t>(f.end - kCarryRoom));
+        len = std::max<std::int64_t>(len, f.handed + static_cast<std::int64_t>(f.end));
     return len;
 }
 

@@ -21,17 +21,12 @@
 
 namespace platform::files {
 
-// In front of the buffer: room for the start of a line carried over from
-// the previous fill, so that a viewed line part stays in one piece.
-inline constexpr std::size_t kCarryRoom = kLineViewMax;
-
 // Behind the buffer: bytes a caller may read past the end of a view.
 inline constexpr std::size_t kTailRoom = 64;
 
 // Reads and writes start page-aligned: the system copies between its page
 // cache and a buffer aligned like it several times faster.
 inline constexpr std::size_t kBufferAlign = 4096;
-static_assert(kCarryRoom % kBufferAlign == 0);
 
 struct BufferDeleter {
     void operator()(std::uint8_t* p) const noexcept
@@ -40,7 +35,7 @@ struct BufferDeleter {
     }
 };
 
-// kCarryRoom, kBufferSize and kTailRoom bytes, the last zeros.
+// kBufferSize and kTailRoom bytes, the last zeros.
 using Buffer = std::unique_ptr<std::uint8_t[], BufferDeleter>;
 Buffer NewBuffer();
 
@@ -51,12 +46,10 @@ struct OpenFile {
     Mode mode = Mode::TextInput;
     std::filesystem::path path; // of a replacement: its target
     Buffer buf = NewBuffer();
-    // Offsets into buf. Reading: the unread bytes are [begin, end); fills
-    // land at kCarryRoom, a carried line start lies in front of it.
-    // Writing: the bytes [kCarryRoom, end) are pending.
-    std::size_t begin = kCarryRoom;
-    std::size_t end = kCarryRoom;
-    bool skipLf = false; // a line ended in CR as the last byte read
+    // Offsets into buf. Reading: the unread bytes are [begin, end).
+    // Writing: the bytes [0, end) are pending.
+    std::size_t begin = 0;
+    std::size_t end = 0;
     // Written files are replacements: without a name yet, or under the
     // temporary name `temp`, which goes when the file is not committed.
     bool unnamed = false;

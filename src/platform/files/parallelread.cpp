@@ -64,7 +64,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
         } catch (const std::bad_alloc&) {
             return;
         }
-        work(buffer.get() + kCarryRoom);
+        work(buffer.get());
     };
     std::vector<std::thread> helpers;
     {
@@ -77,7 +77,7 @@ std::int64_t ReadInParallel(OpenFile& f, std::int64_t at, std::int64_t size, uns
         } catch (const std::bad_alloc&) { // either way: fewer threads, the same bytes
         }
     }
-    work(f.At(kCarryRoom));
+    work(f.At(0));
     for (auto& t : helpers)
         t.join();
     if (const int e = error.load())
@@ -93,7 +93,7 @@ std::int64_t ReadBytesInAnyOrder(Handle h, std::int64_t maxBytes, PieceTaker tak
     // several threads.
     OpenFile& f = Reading(h);
     const unsigned threads = std::min(4u, std::thread::hardware_concurrency());
-    const bool clean = f.begin == f.end && !f.skipLf;
+    const bool clean = f.begin == f.end;
     std::int64_t at = 0;
     if (os::ReadsAtOffsets() && clean && maxBytes >= kParallelFrom && threads > 1 &&
         os::Position(f.fd, at)) {

@@ -1,6 +1,6 @@
 // The reader: files opened for reading, their buffer filled from the
-// system (which is asked to read ahead of a large file), and the lines,
-// views and blocks handed out of it.
+// system (which is asked to read ahead of a large file), and the views and
+// blocks handed out of it.
 
 #include "platform/files/files.h"
 
@@ -46,95 +46,20 @@ std::size_t ReadMore(OpenFile& f, std::size_t n)
         RaiseErrno(errno, f.path);
     f.end += static_cast<std::size_t>(got);
     f.readTo += got;
-    std::memset(f.At(f.end), 0, 2); // the bytes behind a view are read
+    std::memset(f.At(f.end), 0, 2); // a view's next bytes read as zeros
     if (got > 0 && static_cast<std::size_t>(got) == n)
         AskAhead(f);
     return static_cast<std::size_t>(got);
 }
 
-// Fill's slow path.
-bool Refill(OpenFile& f)
-{
-    for (;;) {
-        if (f.begin == f.end) {
-            f.begin = f.end = kCarryRoom;
-            if (ReadMore(f, kBufferSize) == 0) {
-                f.skipLf = false;
-                return false;
-            }
-        }
-        if (!f.skipLf)
-            return true;
-        f.skipLf = false;
-        if (*f.At(f.begin) == '\n')
-            ++f.begin;
-    }
-}
-
 // Makes sure an unread byte is buffered, refilling the buffer when none is
-// left, and consumes the LF of a CR LF that the previous fill split; false
-// at the end of the file.
+// left; false at the end of the file.
 inline bool Fill(OpenFile& f)
 {
-    return (f.begin < f.end && !f.skipLf) || Refill(f);
-}
-
-// After the CR that ended a line: a LF right behind it belongs to the line
-// break, consumed now when it is buffered, else by the next Fill.
-void SkipLfAfterCr(OpenFile& f)
-{
-    if (f.begin == f.end)
-        f.skipLf = true;
-    else if (*f.At(f.begin) == '\n')
-        ++f.begin;
-}
-
-// Moves the `f.end - f.begin` (at most kCarryRoom) unread bytes in front of
-// the buffer and reads behind them until more than `want` are buffered or
-// the file ends. Returns false when it ended.
-bool Carry(OpenFile& f, std::size_t want)
-{
-    const std::size_t n = f.end - f.begin;
-    std::memmove(f.At(kCarryRoom - n), f.At(f.begin), n);
-    f.begin = kCarryRoom - n;
-    f.end = kCarryRoom;
-    while (f.end - f.begin <= want)
-        if (ReadMore(f, kCarryRoom + kBufferSize - f.end) == 0)
-            return false;
-    return true;
-}
-
-// Scans the current line, handing each run of its bytes to `take`, until
-// `maxChars` are taken or the line ends. Returns whether it ended.
-template <class Take> bool ScanLine(OpenFile& f, std::size_t maxChars, Take take)
-{
-    std::size_t taken = 0;
-    while (taken < maxChars) {
-        if (!Fill(f))
-            return true;
-        const std::uint8_t* from = f.At(f.begin);
-        const std::size_t avail = std::min(f.end - f.begin, maxChars - taken);
-        const void* cr = std::memchr(from, '\r', avail);
-        if (!cr) {
-            take(from, avail);
-            taken += avail;
-            f.begin += avail;
-            continue;
-        }
-        const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - from);
-        take(from, n);
-        f.begin += n + 1;
-        SkipLfAfterCr(f);
+    if (f.begin < f.end)
         return true;
-    }
-    // Full: the line goes on unless its CR (or the end) comes right here.
-    if (!Fill(f))
-        return true;
-    if (*f.At(f.begin) != '\r')
-        return false;
-    ++f.begin;
-    SkipLfAfterCr(f);
-    return true;
+    f.begin = f.end = 0;
+    return ReadMore(f, kBufferSize) != 0;
 }
 
 // Hands the next `size` bytes (fewer where the file ends) to `take` in runs,
@@ -162,61 +87,6 @@ void OpenBinaryRead(const fs::path& path, Handle h)
 {
     // POSIX opens are always shared; Windows' _wopen shares read and write too.
     Open(path, h, Mode::BinaryRead, os::kReadOnly);
-}
-
-bool AtEnd(Handle h)
-{
-    return !Fill(Reading(h));
-}
-
-bool ReadLinePart(Handle h, std::u16string& part, std::size_t maxChars)
-{
-    part.clear();
-    return ScanLine(Reading(h), maxChars, [&](const std::uint8_t* p, std::size_t n) {
-        const std::size_t old = part.size();
-        part.resize(old + n);
-        DecodeAnsi(p, n, part.data() + old);
-    });
-}
-
-bool ReadLinePart(Handle h, std::string& part, std::size_t maxChars)
-{
-    part.clear();
-    return ScanLine(Reading(h), maxChars, [&](const std::uint8_t* p, std::size_t n) {
-        part.append(reinterpret_cast<const char*>(p), n);
-    });
-}
-
-bool ReadLineView(Handle h, AnsiText& part, std::size_t maxChars)
-{
-    OpenFile& f = Reading(h);
-    maxChars = std::clamp<std::size_t>(maxChars, 1, kLineViewMax);
-    part = {};
-    if (!Fill(f))
-        return true;
-    // One byte beyond the part must be buffered to tell whether the line
-    // ends right there; a line start that the buffer cuts is carried over.
-    bool more = true;
-    if (f.end - f.begin <= maxChars && !std::memchr(f.At(f.begin), '\r', f.end - f.begin))
-        more = Carry(f, maxChars);
-    const char* from = reinterpret_cast<const char*>(f.At(f.begin));
-    const std::size_t avail = std::min(f.end - f.begin, maxChars);
-    if (const void* cr = std::memchr(from, '\r', avail)) {
-        const auto n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
-        part.bytes = {from, n};
-        f.begin += n + 1;
-        SkipLfAfterCr(f);
-        return true;
-    }
-    part.bytes = {from, avail};
-    f.begin += avail;
-    if (!more && f.begin == f.end)
-        return true; // the file ends with this part
-    if (*f.At(f.begin) != '\r')
-        return false;
-    ++f.begin;
-    SkipLfAfterCr(f);
-    return true;
 }
 
 std::span<const std::uint8_t> ReadBytesView(Handle h, std::size_t maxBytes)

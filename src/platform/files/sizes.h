@@ -26,9 +26,6 @@ inline constexpr std::size_t kWriteBuffers = 4;
 // threads at once, a buffer at a time (ReadBytesInAnyOrder).
 inline constexpr std::int64_t kParallelFrom = 1024 * 1024;
 
-// The longest part that ReadLineView hands out.
-inline constexpr std::size_t kLineViewMax = 16 * 1024;
-
 // The largest room that WriteRoom gives.
 inline constexpr std::size_t kWriteRoomMax = 64 * 1024;
 

@@ -48,8 +48,8 @@ void RaiseIfWriteFailed(const OpenFile& f)
 // returns how many there are.
 std::size_t TakePending(OpenFile& f)
 {
-    const std::size_t n = f.end - kCarryRoom;
-    f.end = kCarryRoom; // a failed flush is not retried on close
+    const std::size_t n = f.end;
+    f.end = 0; // a failed flush is not retried on close
     f.handed += static_cast<std::int64_t>(n);
     return n;
 }
@@ -62,17 +62,17 @@ static_assert(kWriteBuffers >= 2);
 // ago.
 void Flush(OpenFile& f)
 {
-    if (f.end == kCarryRoom)
+    if (f.end == 0)
         return;
     const std::size_t n = TakePending(f);
     IoThread* const io = Io(f);
     if (!io) {
-        WriteAll(f, f.At(kCarryRoom), n);
+        WriteAll(f, f.At(0), n);
         return;
     }
     RaiseIfWriteFailed(f);
     const int fd = f.fd;
-    const std::uint8_t* const data = f.At(kCarryRoom);
+    const std::uint8_t* const data = f.At(0);
     std::atomic<int>* const error = &f.writeError;
     // The data goes on to the disk while the rest is made, so that the
     // sync at the end waits for little.
@@ -120,7 +120,7 @@ void Drain(OpenFile& f)
         return;
     if (!f.io) {
         const std::size_t n = TakePending(f);
-        WriteAll(f, f.At(kCarryRoom), n);
+        WriteAll(f, f.At(0), n);
         return;
     }
     Flush(f);
@@ -135,11 +135,11 @@ void WriteBytes(Handle h, std::span<const std::uint8_t> bytes)
     if (bytes.empty())
         return; // nothing to copy, maybe not even a pointer
     // Bytes put straight into the room that WriteRoom gave are in place.
-    if (bytes.data() == f.At(f.end) && bytes.size() <= kCarryRoom + kBufferSize - f.end) {
+    if (bytes.data() == f.At(f.end) && bytes.size() <= kBufferSize - f.end) {
         f.end += bytes.size();
         return;
     }
-    if (f.end - kCarryRoom + bytes.size() > kBufferSize)
+    if (f.end + bytes.size() > kBufferSize)
         Flush(f);
     if (bytes.size() >= kBufferSize) {
         Drain(f); // what was handed over comes first
@@ -156,7 +156,7 @@ std::span<std::uint8_t> WriteRoom(Handle h, std::size_t size)
     OpenFile& f = Writing(h);
     if (size > kWriteRoomMax)
         return {};
-    if (f.end - kCarryRoom + size > kBufferSize)
+    if (f.end + size > kBufferSize)
         Flush(f);
     return {f.At(f.end), size};
 }

@@ -93,18 +93,6 @@ int ErrorOf(const std::function<void()>& f)
     return 0;
 }
 
-// The rest of the current line, read in parts.
-std::u16string ReadWholeLine(platform::Handle h)
-{
-    std::u16string line, part;
-    bool ended;
-    do {
-        ended = platform::ReadLinePart(h, part, 1000);
-        line += part;
-    } while (!ended);
-    return line;
-}
-
 // --- Handles -------------------------------------------------------------
 
 TEST_F(Files, HandsOutTheLowestFreeNumber)
@@ -129,7 +117,7 @@ TEST_F(Files, RefusesHandlesThatAreTakenOrOutOfRange)
     EXPECT_EQ(ErrorOf([&] { platform::OpenTextInput(dir / "a", 256); }),
               platform::errBadFileNameOrNumber);
     EXPECT_EQ(ErrorOf([&] { platform::Close(7); }), platform::errBadFileNameOrNumber);
-    EXPECT_EQ(ErrorOf([&] { platform::AtEnd(7); }), platform::errBadFileNameOrNumber);
+    EXPECT_EQ(ErrorOf([&] { platform::ReadBytesView(7, 1); }), platform::errBadFileNameOrNumber);
 }
 
 TEST_F(Files, RunsOutOfNumbersAfter255OpenFiles)
@@ -243,173 +231,23 @@ TEST_F(Files, ReadsAndWritesOnlyInTheirOwnMode)
     WriteFile(dir / "a", "x");
     platform::OpenTextInput(dir / "a", 2);
     platform::OpenReplacement(dir / "b", 1, 2);
-    std::u16string line;
-    platform::AnsiText view;
-    EXPECT_EQ(ErrorOf([&] { platform::ReadLinePart(1, line, 10); }), platform::errBadFileMode);
-    EXPECT_EQ(ErrorOf([&] { platform::ReadLineView(1, view, 10); }), platform::errBadFileMode);
-    EXPECT_EQ(ErrorOf([&] { platform::AtEnd(1); }), platform::errBadFileMode);
+    std::u16string text(1, u'#');
+    EXPECT_EQ(ErrorOf([&] { platform::ReadText(1, text); }), platform::errBadFileMode);
+    EXPECT_EQ(ErrorOf([&] { platform::ReadBytesView(1, 10); }), platform::errBadFileMode);
     EXPECT_EQ(ErrorOf([&] { platform::WriteBytes(2, std::vector<std::uint8_t>{1}); }),
               platform::errBadFileMode);
     EXPECT_EQ(ErrorOf([&] { platform::WriteRoom(2, 1); }), platform::errBadFileMode);
 }
 
-// --- Lines ---------------------------------------------------------------
-
-struct LineCase {
-    const char* name;
-    const char* hex;
-    std::vector<std::u16string> lines;
-};
-
-class ReadsLines : public Files, public testing::WithParamInterface<LineCase> {};
-
-TEST_P(ReadsLines, UpToEachCrOrCrLf)
-{
-    const auto h = OpenText(FromHex(GetParam().hex));
-    std::vector<std::u16string> lines;
-    while (!platform::AtEnd(h))
-        lines.push_back(ReadWholeLine(h));
-    EXPECT_EQ(lines, GetParam().lines);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReadsLines,
-    testing::Values(LineCase{"Empty", "", {}},
-                    LineCase{"CrLfWithoutFinalBreak", "61 0D 0A 62", {u"a", u"b"}}, // a CR LF b
-                    LineCase{"FinalCrLfAddsNoLine", "61 0D 0A", {u"a"}},            // a CR LF
-                    LineCase{"LoneCr", "61 0D 62 0D", {u"a", u"b"}},                // a CR b CR
-                    LineCase{"LoneLfIsACharacter", "61 0A 62 0A", {u"a\nb\n"}},     // a LF b LF
-                    LineCase{"CrCrLf", "61 0D 0D 0A 62", {u"a", u"", u"b"}},        // a CR CR LF b
-                    LineCase{"LfCrIsCharacterThenBreak", "0A 0D 0A", {u"\n"}},      // LF CR LF
-                    LineCase{"OnlyBreaks", "0D 0A 0D", {u"", u""}},                 // CR LF CR
-                    LineCase{"Blanks", "20 20", {u"  "}},                           // two blanks
-                    LineCase{"DecodedThroughAnsi", "4D FC 80 0D 0A", {u"M\u00FC\u20AC"}}), // Mü€
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Files, CrLfAcrossTheReadBufferIsOneBreak)
-{
-    // The CR is the buffer's last byte, its LF the first of the next fill.
-    std::string bytes(kBufferSize - 1, 'a');
-    bytes += "\r\nb";
-    const auto h = OpenText(bytes);
-    EXPECT_EQ(ReadWholeLine(h).size(), kBufferSize - 1);
-    EXPECT_EQ(ReadWholeLine(h), u"b");
-    EXPECT_TRUE(platform::AtEnd(h));
-
-    // A view ends at the CR; the LF is taken by the next fill.
-    const auto v = OpenText(bytes);
-    platform::AnsiText part;
-    std::size_t length = 0;
-    while (!platform::ReadLineView(v, part, 4096))
-        length += part.bytes.size();
-    EXPECT_EQ(length + part.bytes.size(), kBufferSize - 1);
-    EXPECT_TRUE(platform::ReadLineView(v, part, 4096));
-    EXPECT_EQ(part.bytes, "b");
-    EXPECT_TRUE(platform::AtEnd(v));
-}
-
 TEST_F(Files, AtTheEndEveryReadGivesNothing)
 {
     const auto h = OpenText("a");
-    EXPECT_EQ(ReadWholeLine(h), u"a");
-    std::u16string part = u"alt";
-    std::string bytes = "alt";
-    platform::AnsiText view{"alt"};
+    EXPECT_EQ(platform::ReadBytesView(h, 10).size(), 1u);
     std::u16string buffer(3, u'#');
-    EXPECT_TRUE(platform::AtEnd(h));
-    EXPECT_TRUE(platform::ReadLinePart(h, part, 10));
-    EXPECT_TRUE(platform::ReadLinePart(h, bytes, 10));
-    EXPECT_TRUE(platform::ReadLineView(h, view, 10));
-    EXPECT_EQ(part, u"");
-    EXPECT_EQ(bytes, "");
-    EXPECT_EQ(view.bytes, "");
+    std::uint8_t bytes[3];
     EXPECT_EQ(platform::ReadText(h, buffer), 0u);
+    EXPECT_EQ(platform::ReadBytes(h, bytes), 0u);
     EXPECT_TRUE(platform::ReadBytesView(h, 10).empty());
-}
-
-struct PartCase {
-    const char* name;
-    const char* text;
-    std::size_t max;
-    std::vector<std::pair<std::string, bool>> parts;
-};
-
-class ReadsLineParts : public Files, public testing::WithParamInterface<PartCase> {};
-
-TEST_P(ReadsLineParts, OfAtMostMaxCharacters)
-{
-    const auto h = OpenText(GetParam().text);
-    std::vector<std::pair<std::string, bool>> parts;
-    std::string part;
-    std::u16string wide;
-    while (!platform::AtEnd(h)) {
-        const bool ended = platform::ReadLinePart(h, part, GetParam().max);
-        parts.emplace_back(part, ended);
-    }
-    EXPECT_EQ(parts, GetParam().parts);
-
-    // The decoding form and the view split the same way.
-    const auto w = OpenText(GetParam().text);
-    const auto v = OpenText(GetParam().text);
-    platform::AnsiText view;
-    for (const auto& [bytes, ended] : GetParam().parts) {
-        EXPECT_EQ(platform::ReadLinePart(w, wide, GetParam().max), ended);
-        EXPECT_EQ(wide, std::u16string(bytes.begin(), bytes.end()));
-        EXPECT_EQ(platform::ReadLineView(v, view, GetParam().max), ended);
-        EXPECT_EQ(view.bytes, bytes);
-    }
-    EXPECT_TRUE(platform::AtEnd(v));
-}
-
-// Lines of every length around the buffer's fills, ending in CR LF, CR or
-// the file's end, with LFs inside: the views split as the copies do, and a
-// view of a line that ended in CR LF has that CR LF right behind it.
-TEST_F(Files, LineViewsAcrossBufferFillsSplitAsCopiesDo)
-{
-    std::minstd_rand rng(7);
-    std::string bytes;
-    while (bytes.size() < 3 * kBufferSize) {
-        // Every tenth line puts its break right at a fill's end.
-        const std::size_t next = (bytes.size() / kBufferSize + 1) * kBufferSize;
-        std::size_t n = rng() % 9000;
-        if (rng() % 10 == 0 && next - bytes.size() < 9000)
-            n = next - bytes.size() - 1 + rng() % 3 - 1;
-        for (std::size_t i = 0; i < n; ++i)
-            bytes += rng() % 50 == 0 ? '\n' : static_cast<char>('a' + rng() % 26);
-        bytes += rng() % 4 == 0 ? "\r" : "\r\n";
-    }
-    bytes += "Ende"; // no final break
-    for (const std::size_t max : {std::size_t{4096}, platform::kLineViewMax}) {
-        const auto copy = OpenText(bytes);
-        const auto view = OpenText(bytes);
-        std::string part;
-        platform::AnsiText seen;
-        std::size_t at = 0; // where the next part starts in `bytes`
-        while (!platform::AtEnd(copy)) {
-            ASSERT_FALSE(platform::AtEnd(view)) << at;
-            const bool ended = platform::ReadLinePart(copy, part, max);
-            ASSERT_EQ(platform::ReadLineView(view, seen, max), ended) << at;
-            ASSERT_EQ(seen.bytes, part) << at;
-            at += part.size();
-            if (ended && bytes.compare(at, 2, "\r\n") == 0) {
-                ASSERT_EQ(std::string_view(seen.bytes.data() + seen.bytes.size(), 2), "\r\n") << at;
-            }
-            if (ended && at < bytes.size())
-                at += bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1;
-        }
-        EXPECT_TRUE(platform::AtEnd(view));
-        EXPECT_EQ(at, bytes.size());
-    }
-}
-
-TEST_F(Files, ALineViewIsAtMostTheLongestPart)
-{
-    const auto h = OpenText(std::string(platform::kLineViewMax + 5, 'x'));
-    platform::AnsiText part;
-    EXPECT_FALSE(platform::ReadLineView(h, part, 1 << 30));
-    EXPECT_EQ(part.bytes.size(), platform::kLineViewMax);
-    EXPECT_TRUE(platform::ReadLineView(h, part, 1 << 30));
-    EXPECT_EQ(part.bytes, "xxxxx");
 }
 
 TEST_F(Files, ByteViewsGiveTheNextBytesInPiecesUpToTheEnd)
@@ -515,16 +353,6 @@ TEST_F(Files, BytesAddedAfterTheEndWasMetAreReadOn)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.data()), v.size()), "xyz");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReadsLineParts,
-    testing::Values(
-        PartCase{"FitsWhole", "abcdef\r\nxy", 8, {{"abcdef", true}, {"xy", true}}},
-        PartCase{"FullAtTheCrTakesTheBreak", "abcdef\r\nxy", 6, {{"abcdef", true}, {"xy", true}}},
-        PartCase{"Split", "abcdef\r\nxy", 4, {{"abcd", false}, {"ef", true}, {"xy", true}}},
-        PartCase{"SplitAtTheEnd", "abcdef", 3, {{"abc", false}, {"def", true}}},
-        PartCase{"EmptyLine", "\r\nab", 3, {{"", true}, {"ab", true}}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(Files, ReadTextDecodesTheNextBytesAndStopsAtTheEnd)
 {
     const auto h = OpenText(FromHex("61 FC 0D 0A 62")); // a ü CR LF b
@@ -533,7 +361,7 @@ TEST_F(Files, ReadTextDecodesTheNextBytesAndStopsAtTheEnd)
     EXPECT_EQ(buffer, u"a\u00FC\r");
     EXPECT_EQ(platform::ReadText(h, buffer), 2u);
     EXPECT_EQ(buffer.substr(0, 2), u"\nb");
-    EXPECT_TRUE(platform::AtEnd(h));
+    EXPECT_TRUE(platform::ReadBytesView(h, 1).empty());
 }
 
 // --- Writing and lengths ------------------------------------------------
