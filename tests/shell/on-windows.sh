@@ -12,7 +12,7 @@ wine_qt=$1
 server=$2
 test=$3
 work=$4
-for tool in Xvfb openbox; do
+for tool in Xvfb openbox xprop; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: skipped"; exit 77; }
 done
 mkdir -p "$work"
@@ -46,6 +46,14 @@ read -r -t 20 number <&"$fd" || { echo "Xvfb does not start" >&2; exit 1; }
 export DISPLAY=:$number
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# The test's windows want a window manager that gives them the focus: it is
+# ready once it has put up its check window.
+for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "openbox does not start: no _NET_SUPPORTING_WM_CHECK on the root window in 30 s" >&2; exit 1; }
 
 # The server kept running with its services started, the mount manager
 # among them: the test's first look at the drives then does not wait for
