@@ -31,8 +31,19 @@ trap cleanup EXIT
 start=$(date +%s.%N)
 since() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'; }
 step() { echo "ok: $* ($(since))"; }
+# FUSE mounts on this machine that give no answer within 2 s: Wine's drive
+# queries wait for them, and with them the program's drive list.
+hung_mounts() {
+    local point
+    awk '$3 ~ /^fuse/ { print $2 }' /proc/mounts | while read -r point; do
+        timeout -s KILL 2 stat -f "$point" >/dev/null 2>&1 || echo "$point"
+    done 2>/dev/null
+}
 fail() {
+    local hung
     echo "FAILED: $*" >&2
+    hung=$(hung_mounts | tr '\n' ' ')
+    [ -z "$hung" ] || echo "  FUSE mounts that do not answer, which hold up Wine's drive queries: $hung" >&2
     import -window root "$out/failure.png" 2>/dev/null || true
     [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
     exit 1
@@ -162,7 +173,9 @@ step "splash alone, 568x288, no task bar button"
 
 # 2. "Starten" has the focus: Space shows the main window and closes the splash.
 press "$splash" "the splash" space
-main=$(window 'Quellmark Zeichenfluss') || fail "no main window after \"Starten\""
+main=$(window 'Quellmark Zeichenfluss') ||
+    fail "no main window after \"Starten\" ($(windows | grep -qx "$splash" && echo "the splash still shows" ||
+        echo "the splash has gone"))"
 gone "$splash" || fail "the splash still shows beside the main window"
 [ "$(inner_size "$main")" = 678x605 ] || fail "main window $(inner_size "$main") instead of 678x605"
 off_taskbar "$main" && fail "the main window has no task bar button"
