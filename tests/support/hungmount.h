@@ -58,7 +58,8 @@ inline std::vector<std::string> MountPoints()
 inline pid_t OwnerOf(const std::string& path)
 {
     static const std::string prefix = "/mnt/zf-hung-";
-    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size())
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size() ||
+        path.size() > prefix.size() + 9)
         return 0;
     pid_t pid = 0;
     for (std::size_t i = prefix.size(); i < path.size(); ++i) {

@@ -151,7 +151,9 @@ shown() {
         xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 active() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{ print $5 }' | tr -d ','; }
-is_active() { [ "$(active)" = "$(printf '0x%x' "$1")" ]; }
+# Active to the window manager and holding the X input focus, which Wine
+# takes once it has made the window its foreground window.
+is_active() { [ "$(active)" = "$(printf '0x%x' "$1")" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # Makes window W, named WHAT in messages, the active one, as a click on its
 # title bar would, and waits until the window manager says it is: keys and
 # clicks sent then reach it. Asks again each second, should a request come
@@ -165,7 +167,7 @@ activate() {
         ((i % 10)) || xdotool windowactivate "$1" 2>/dev/null || true
         sleep 0.1
     done
-    fail "$2 does not become the active window in 30 s (active: $(active))"
+    fail "$2 does not become the active window in 30 s (active: $(active), focus: $(xdotool getwindowfocus 2>&1))"
 }
 # Types KEYS into window W (WHAT in messages) once it is the active one.
 press() {
