@@ -140,8 +140,29 @@ above() {
     awk -v u="$upper" -v l="$lower" '{ for (i = 1; i <= NF; i++) { if ($i == u) pu = i; if ($i == l) pl = i } }
         END { exit !(pu && pl && pu > pl) }' <<<"$order"
 }
-active() { xprop -root _NET_ACTIVE_WINDOW | awk '{ print $5 }' | tr -d ','; }
+active() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{ print $5 }' | tr -d ','; }
 is_active() { [[ $(active) == "$(printf '0x%x' "$1")" ]]; }
+# Makes window W, named WHAT in messages, the active one, as a click on its
+# title bar would, and waits until the window manager says it is: keys
+# typed then reach it. Asks again each second, should a request come while
+# the window manager is busy with another window.
+activate() {
+    local i
+    until_true shown_normal "$1" || fail "$2 ist nicht zu sehen: $(xprop -id "$1" WM_STATE 2>&1 | tr '\n' ' ')"
+    for i in $(seq 0 99); do
+        is_active "$1" && return 0
+        ((i % 10)) || xdotool windowactivate "$1" 2>/dev/null || true
+        sleep 0.1
+    done
+    fail "$2 wird in 10 s nicht das aktive Fenster (aktiv: $(active))"
+}
+# Types KEYS into window W (WHAT in messages) once it is the active one.
+press() {
+    local w=$1 what=$2
+    shift 2
+    activate "$w" "$what"
+    xdotool key --clearmodifiers "$@"
+}
 
 # 1. The splash appears alone, without title text, at its size, a normal
 # window off the task bar; minimised, it comes back.
@@ -156,7 +177,7 @@ import -window "$splash" "$out/openscreen.png"
 comes_back "$splash" || fail "das minimierte Startfenster kommt nicht wieder"
 
 # 2. "Starten" has the focus: Enter shows the main window and closes the splash.
-xdotool windowactivate --sync "$splash" key --clearmodifiers Return
+press "$splash" "das Startfenster" Return
 main=$(window 'Quellmark Zeichenfluss') || fail "kein Hauptfenster nach Enter auf \"Starten\""
 until_true placed "$main" 678x605 || true
 until_true visible 1 || true
@@ -190,7 +211,7 @@ no_close_function() {
 # 3. Nothing is selected at first; Down selects the first file, 4. the
 # conversion button converts it; the success message comes up, owned by
 # the main window; minimised, it comes back.
-xdotool windowactivate --sync "$main" key --clearmodifiers Down
+press "$main" "das Hauptfenster" Down
 xdotool mousemove --window "$main" 556 476 click 1
 box=$(owned_box 'Zeichenfluss') || fail "keine Meldung des Hauptfensters nach der Umwandlung"
 until_true shown_normal "$box" || true
@@ -199,7 +220,7 @@ import -window "$box" "$out/success.png"
 [[ $(od -An -tx1 <"$work/Daten/kunden-utf8.csv") == "$expected" ]] ||
     fail "kunden-utf8.csv hat nicht die erwarteten Bytes"
 comes_back "$box" || fail "die minimierte Meldung kommt nicht wieder"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
+press "$box" "die Meldung" Return
 until_true visible 1 || fail "die Meldung schließt nicht mit Enter"
 
 # 4b. A click on the first file and Down select the second, LF-only one;
@@ -207,7 +228,7 @@ until_true visible 1 || fail "die Meldung schließt nicht mit Enter"
 # the title bar's X give it) answers "Nein" as Esc does: no target.
 question() {
     xdotool mousemove --window "$main" 340 137 click 1
-    xdotool windowactivate --sync "$main" key --clearmodifiers Down
+    press "$main" "das Hauptfenster" Down
     xdotool mousemove --window "$main" 556 476 click 1
     owned_box 'Zeichenfluss'
 }
@@ -223,7 +244,7 @@ if [[ -n $closerequest ]]; then
     [[ ! -e $work/Daten/lf-nur-utf8.csv ]] || fail "Schließen der Frage hat umgewandelt"
     box=$(question) || fail "das Hauptfenster reagiert nach der geschlossenen Frage nicht"
 fi
-xdotool windowactivate --sync "$box" key --clearmodifiers Escape
+press "$box" "die Frage" Escape
 until_true gone "$box" || fail "Esc schließt die Frage nicht"
 until_true visible 1 || fail "nach der Frage ist nicht nur das Hauptfenster zu sehen"
 [[ ! -e $work/Daten/lf-nur-utf8.csv ]] || fail "Esc auf die Frage hat umgewandelt"
@@ -304,10 +325,10 @@ placement() {
             fail "\"$name\" steht auf $size bei $(frame_of "$w") (links oben breit hoch)"
         import -window root "$out/placed-$size-$(tr -c 'A-Za-z\n' _ <<<"$name").png"
         case $name in
-        ' ') xdotool windowactivate --sync "$w" key --clearmodifiers Return ;;
+        ' ') press "$w" "das Startfenster auf $size" Return ;;
         # From the file list, Tab five times reaches "Information und Hilfe".
         'Quellmark Zeichenfluss')
-            xdotool windowactivate --sync "$w" key --clearmodifiers Tab Tab Tab Tab Tab space ;;
+            press "$w" "das Hauptfenster auf $size" Tab Tab Tab Tab Tab space ;;
         esac
     done
     kill "$app"

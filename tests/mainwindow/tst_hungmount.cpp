@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -34,7 +35,9 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <unistd.h>
 
@@ -110,6 +113,26 @@ private:
     int count_ = 0;
 };
 
+// The test's folders name its process, so that a run that was killed can
+// be told by the next one, which takes its folders away.
+QString FolderTemplate()
+{
+    return QDir::tempPath() + QStringLiteral("/tst_hungmount-%1-XXXXXX").arg(::getpid());
+}
+
+void RemoveFoldersOfEndedRuns()
+{
+    const QRegularExpression name(QStringLiteral("^tst_hungmount-(\\d+)-"));
+    const QDir temp(QDir::tempPath());
+    for (const QString& entry :
+         temp.entryList({"tst_hungmount-*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = name.match(entry);
+        const pid_t owner = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
+            QDir(temp.filePath(entry)).removeRecursively();
+    }
+}
+
 QStringList Items(const DriveListBox& list)
 {
     QStringList items;
@@ -124,6 +147,7 @@ class TstHungMount : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { RemoveFoldersOfEndedRuns(); }
     void init();
     void cleanup();
 
@@ -160,7 +184,7 @@ private:
             mount->Wake();
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir{FolderTemplate()};
     QString top;
     QString start;
     QString offered; // a mount point the drive list offers
@@ -194,7 +218,7 @@ void TstHungMount::cleanup()
     mounts.clear();
     QFile::remove(top + "/Daten/Kunden/Netz");
     QDir().rmdir(offered);
-    dir.remove(), dir = {};
+    dir.remove(), dir = QTemporaryDir(FolderTemplate());
 }
 
 bool TstHungMount::MountAt(const QString& at, std::string& why)

@@ -8,11 +8,26 @@
 #   on-windows.sh WINE-QT WINESERVER TEST WORK     Exit 77 (skipped) without the X tools.
 set -euo pipefail
 
+# FUSE mounts elsewhere on the machine are none of the test's business, yet
+# Wine's drive and label queries wait for one that does not answer. As root
+# the test runs in a mount namespace of its own without them; nothing
+# outside it changes.
+if [ -z "${ZF_TRY_OWN_MOUNTS:-}" ] && [ "$(id -u)" = 0 ] &&
+    unshare -m --propagation private true 2>/dev/null; then
+    ZF_TRY_OWN_MOUNTS=1 exec unshare -m --propagation private "$0" "$@"
+fi
+if [ -n "${ZF_TRY_OWN_MOUNTS:-}" ]; then
+    awk '$3 ~ /^fuse/ { print $2 }' /proc/mounts | tac | while read -r point; do
+        umount -l "$(printf '%b' "$point")" 2>/dev/null || true
+    done
+    unset ZF_TRY_OWN_MOUNTS
+fi
+
 wine_qt=$1
 server=$2
 test=$3
 work=$4
-for tool in Xvfb openbox; do
+for tool in Xvfb openbox xprop; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: skipped"; exit 77; }
 done
 mkdir -p "$work"
@@ -46,6 +61,14 @@ read -r -t 20 number <&"$fd" || { echo "Xvfb does not start" >&2; exit 1; }
 export DISPLAY=:$number
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# The test's windows want a window manager that gives them the focus: it is
+# ready once it has put up its check window.
+for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "openbox does not start: no _NET_SUPPORTING_WM_CHECK on the root window in 30 s" >&2; exit 1; }
 
 # The server kept running with its services started, the mount manager
 # among them: the test's first look at the drives then does not wait for

@@ -10,6 +10,21 @@
 #   tools/windows/try-window.sh ZIP OUT
 set -euo pipefail
 
+# FUSE mounts elsewhere on the machine (another test's mount that does not
+# answer, a stick) are none of the trial's business, yet Wine's drive
+# queries wait for one that does not answer. As root the trial runs in a
+# mount namespace of its own without them; nothing outside it changes.
+if [ -z "${ZF_TRY_OWN_MOUNTS:-}" ] && [ "$(id -u)" = 0 ] &&
+    unshare -m --propagation private true 2>/dev/null; then
+    ZF_TRY_OWN_MOUNTS=1 exec unshare -m --propagation private "$0" "$@"
+fi
+if [ -n "${ZF_TRY_OWN_MOUNTS:-}" ]; then
+    awk '$3 ~ /^fuse/ { print $2 }' /proc/mounts | tac | while read -r point; do
+        umount -l "$(printf '%b' "$point")" 2>/dev/null || true
+    done
+    unset ZF_TRY_OWN_MOUNTS
+fi
+
 zip=$(realpath "$1")
 out=$(realpath -m "$2")
 for tool in Xvfb openbox xdotool xwininfo xprop import iconv; do
@@ -31,8 +46,19 @@ trap cleanup EXIT
 start=$(date +%s.%N)
 since() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f s", b - a }'; }
 step() { echo "ok: $* ($(since))"; }
+# FUSE mounts on this machine that give no answer within 2 s: Wine's drive
+# queries wait for them, and with them the program's drive list.
+hung_mounts() {
+    local point
+    awk '$3 ~ /^fuse/ { print $2 }' /proc/mounts | while read -r point; do
+        timeout -s KILL 2 stat -f "$point" >/dev/null 2>&1 || echo "$point"
+    done 2>/dev/null
+}
 fail() {
+    local hung
     echo "FAILED: $*" >&2
+    hung=$(hung_mounts | tr '\n' ' ')
+    [ -z "$hung" ] || echo "  FUSE mounts that do not answer, which hold up Wine's drive queries: $hung" >&2
     import -window root "$out/failure.png" 2>/dev/null || true
     [ -s "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log" >&2
     exit 1
@@ -51,6 +77,16 @@ read -r -t 20 number <&"$fd" || fail "Xvfb does not start"
 export DISPLAY=:$number
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+
+# Polls for up to 30 s until "$@" holds; false if it never does.
+until_true() {
+    for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+# The window manager is ready once it has put up its check window; until
+# then nobody gives the windows the focus, and xdotool finds no active window.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+until_true wm_ready || fail "openbox does not start: no _NET_SUPPORTING_WM_CHECK on the root window"
 
 # A fresh prefix, made before the program starts so that its windows are not
 # held up by Wine's first start; nothing of the build's environment but the
@@ -90,9 +126,9 @@ window() {
     done
     return 1
 }
-# Waits until window W is gone or hidden.
+# Waits up to 30 s until window W is gone or hidden.
 gone() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         windows | grep -qx "$1" || return 0
         sleep 0.1
     done
@@ -109,6 +145,37 @@ shot() {
     import -window "$frame" "$out/$2.png"
 }
 visible_count() { windows | wc -l; }
+# Mapped and managed: in the window manager's normal state and viewable.
+shown() {
+    xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal' &&
+        xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+active() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{ print $5 }' | tr -d ','; }
+# Active to the window manager and holding the X input focus, which Wine
+# takes once it has made the window its foreground window.
+is_active() { [ "$(active)" = "$(printf '0x%x' "$1")" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# Makes window W, named WHAT in messages, the active one, as a click on its
+# title bar would, and waits until the window manager says it is: keys and
+# clicks sent then reach it. Asks again each second, should a request come
+# while the window manager is busy with another window.
+activate() {
+    local i
+    until_true shown "$1" ||
+        fail "$2 is not shown: $(xprop -id "$1" WM_STATE 2>&1 | tr '\n' ' ')$(xwininfo -id "$1" 2>&1 | grep 'Map State')"
+    for i in $(seq 0 299); do
+        is_active "$1" && return 0
+        ((i % 10)) || xdotool windowactivate "$1" 2>/dev/null || true
+        sleep 0.1
+    done
+    fail "$2 does not become the active window in 30 s (active: $(active), focus: $(xdotool getwindowfocus 2>&1))"
+}
+# Types KEYS into window W (WHAT in messages) once it is the active one.
+press() {
+    local w=$1 what=$2
+    shift 2
+    activate "$w" "$what"
+    xdotool key --clearmodifiers "$@"
+}
 # Whether Wine tells the window manager to keep the window off the task bar,
 # which it does where Windows shows no task bar button.
 off_taskbar() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
@@ -122,8 +189,10 @@ shot "$splash" openscreen
 step "splash alone, 568x288, no task bar button"
 
 # 2. "Starten" has the focus: Space shows the main window and closes the splash.
-xdotool windowactivate --sync "$splash" key --clearmodifiers space
-main=$(window 'Quellmark Zeichenfluss') || fail "no main window after \"Starten\""
+press "$splash" "the splash" space
+main=$(window 'Quellmark Zeichenfluss') ||
+    fail "no main window after \"Starten\" ($(windows | grep -qx "$splash" && echo "the splash still shows" ||
+        echo "the splash has gone"))"
 gone "$splash" || fail "the splash still shows beside the main window"
 [ "$(inner_size "$main")" = 678x605 ] || fail "main window $(inner_size "$main") instead of 678x605"
 off_taskbar "$main" && fail "the main window has no task bar button"
@@ -146,7 +215,7 @@ expected=$(iconv -f WINDOWS-1252 -t UTF-8 "$work/Daten/kunden.csv" | sed 's/\r$/
 [ "$(od -An -tx1 <"$work/Daten/kunden-utf8.csv")" = "$expected" ] ||
     fail "kunden-utf8.csv differs from the sample through iconv"
 step "kunden-utf8.csv as expected, $(wc -c <"$work/Daten/kunden-utf8.csv") bytes"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
+press "$box" "the success message" Return
 gone "$box" || fail "the message does not close on Return"
 
 # 4. "Information und Hilfe" opens the information window, 605 x 622; Return
@@ -157,12 +226,13 @@ about=$(window 'Information & Hilfe') || fail "no information window"
 off_taskbar "$about" || fail "the information window has a task bar button"
 shot "$about" frmabout
 step "information window, 605x622, no task bar button"
-xdotool windowactivate --sync "$about" key --clearmodifiers Return
+press "$about" "the information window" Return
 gone "$about" || fail "the information window does not close on Return"
 step "information window closed"
 
 # 5. "Programm beenden" ends the program with status 0.
-xdotool windowactivate --sync "$main" mousemove --window "$main" 556 588 click 1
+activate "$main" "the main window"
+xdotool mousemove --window "$main" 556 588 click 1
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the program still runs after \"Programm beenden\""
 status=0
