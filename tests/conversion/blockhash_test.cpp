@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct CounterRow {
     const char* name;
     BlockCounter count;
 };
+
+void PrintTo(const CounterRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 std::vector<CounterRow> CounterRows()
 {
