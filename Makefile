@@ -95,7 +95,8 @@ test-sanitize: deps-sanitize
 # The Qt-free tests on an emulated Core 2 (SSE2, SSSE3; no SSE4, AVX, AVX2),
 # of the release build and of a debug build without sanitizers, whose
 # helpers stay out of line: nothing built for AVX2 may run there, and the
-# encoder must pick SSE2 (tests/oldcpu/run-oldcpu.sh).
+# encoder and the count and hash of the bytes read must pick SSE2
+# (tests/oldcpu/run-oldcpu.sh).
 test-oldcpu: deps-oldcpu build
 	cmake --preset oldcpu
 	cmake --build $(OLDCPU) -j $(JOBS)

@@ -6,6 +6,7 @@
 // end, beside the whole converter on a file of the same size; and the count
 // and hash that both passes take of every byte.
 
+#include "conversion/blockhash.h"
 #include "conversion/fileconverter.h"
 #include "conversion/lineblock.h"
 #include "conversion/linecounter.h"
@@ -236,25 +237,37 @@ void Convert(benchmark::State& state)
 
 // What both passes do to every byte they read besides the conversion: the
 // count of CRs, LFs and NULs and the hash, on the ANSI file's bytes in
-// memory, a block of the converter's size at a time.
-void CountAndHash(benchmark::State& state)
+// memory, a block of the converter's size at a time, by each kernel that
+// the processor runs (CountAndHashAt/ansi/KERNEL; the last is the one the
+// conversion takes).
+void CountAndHash(benchmark::State& state, modToUTF8::BlockCounter kernel)
 {
     const std::string bytes = ToAnsi(Piece(8 << 20));
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (auto _ : state) {
-        modToUTF8::LineBreaks sum;
-        for (std::size_t at = 0; at < bytes.size(); at += modToUTF8::kLineBlock)
-            sum += modToUTF8::CountBreaksAt(
-                static_cast<std::int64_t>(at),
+        modToUTF8::BlockCounts sum;
+        for (std::size_t at = 0; at < bytes.size(); at += modToUTF8::kLineBlock) {
+            const modToUTF8::BlockCounts found = modToUTF8::CountAndHashAt(
+                kernel, static_cast<std::int64_t>(at),
                 {p + at, std::min(modToUTF8::kLineBlock, bytes.size() - at)});
+            sum.crs += found.crs;
+            sum.hash += found.hash;
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
+const bool kCountersRegistered = [] {
+    for (const auto& c : modToUTF8::BlockCounters())
+        benchmark::RegisterBenchmark((std::string("CountAndHashAt/ansi/") + c.name).c_str(),
+                                     CountAndHash, c.count)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
 } // namespace
 
-BENCHMARK(CountAndHash)->Name("CountBreaksAt/ansi")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EncodeLines, line, std::u16string(kLine) + u"\r\n")->Name("StringToUTF8/line");
 BENCHMARK_CAPTURE(EncodeLines, block, Lines(modToUTF8::kLineBlock))->Name("StringToUTF8/block");
 BENCHMARK_CAPTURE(CheckUtf8, utf8, TheUtf8File, true)

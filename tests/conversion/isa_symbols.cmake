@@ -5,8 +5,11 @@
 # every caller, and if it keeps this one, code for that instruction set runs
 # on processors without it.
 #
-#   cmake -DNM=nm -DNAMESPACE=modToUTF8::encode::avx2 -DOBJECTS="a.o;b.o"
-#         [-DCOMPILE_COMMANDS=build/compile_commands.json] -P isa_symbols.cmake
+#   cmake -DNM=nm -DNAMESPACE="modToUTF8::encode::avx2;modToUTF8::blockhash::avx2"
+#         -DOBJECTS="a.o;b.o" [-DCOMPILE_COMMANDS=build/compile_commands.json]
+#         -P isa_symbols.cmake
+#
+# Each object defines its globals in one of the namespaces NAMESPACE lists.
 #
 # With COMPILE_COMMANDS, every object the build compiles with an
 # instruction-set flag must be among OBJECTS: a file given such a flag of
@@ -70,8 +73,14 @@ foreach(object IN LISTS checked)
         if(type MATCHES "^[a-tx-z?]$")
             continue()
         endif()
-        string(FIND "${name}" "${NAMESPACE}::" at)
-        if(at EQUAL 0)
+        set(ours FALSE)
+        foreach(namespace IN LISTS NAMESPACE)
+            string(FIND "${name}" "${namespace}::" at)
+            if(at EQUAL 0)
+                set(ours TRUE)
+            endif()
+        endforeach()
+        if(ours)
             math(EXPR own "${own} + 1")
         elseif(name MATCHES "^DW\\.ref\\.__gxx_personality" OR
                (type STREQUAL "V" AND name MATCHES "^typeinfo (name )?for "))

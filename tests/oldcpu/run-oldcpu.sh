@@ -4,8 +4,9 @@
 # and 256-bit AVX2 instructions there, as such a processor would (qemu 7.2
 # lets the 128-bit VEX forms of SSE2 instructions pass). Code built
 # for AVX2 that leaks to callers elsewhere (a weak std::popcount kept from
-# the AVX2 file) fails here; the encoder must pick SSE2, and the tests that
-# compare each encoder with the plain path must leave out AVX2.
+# the AVX2 file) fails here; the encoder and the count and hash must pick
+# SSE2, and the tests that compare each kernel with the plain one must
+# leave out AVX2.
 #
 #   run-oldcpu.sh JOBS RELEASE_DIR DEBUG_DIR
 #
@@ -32,24 +33,29 @@ command -v qemu-x86_64 >/dev/null || fail "qemu-x86_64 missing (Debian's qemu-us
 launcher=$debug/tests/cli/zeichenfluss-convert-launched
 [ -x "$launcher" ] || fail "$launcher missing: configure $debug with the preset oldcpu"
 
-# The encoders the tests compare there: plain and SSE2, no AVX2. Natively,
-# on a processor with AVX2, the same listing shows it, so that its absence
-# means something.
-encoders() {
-    "$@" --gtest_list_tests --gtest_filter='Available/AnsiEncoders.*' |
+# The kernels the tests compare there, the encoders' and those of the
+# count and hash of the bytes read: plain and SSE2, no AVX2. Natively, on a
+# processor with AVX2, the same listing shows it, so that its absence means
+# something.
+kernels() {
+    local suite=$1
+    shift
+    "$@" --gtest_list_tests --gtest_filter="Available/$suite.*" |
         sed -n 's/^  [A-Za-z]*\/\([a-z0-9]*\) .*/\1/p' | sort -u | tr '\n' ' '
 }
-for dir in "$release" "$debug"; do
-    found=$(encoders "${qemu[@]}" "$dir/bin/test_conversion")
-    echo "$dir, Core 2: encoders $found"
-    [[ " $found " == *" sse2 "* && " $found " != *" avx2 "* ]] ||
-        fail "the encoders under the Core 2 should be plain and sse2"
+for suite in AnsiEncoders BlockCounters; do
+    for dir in "$release" "$debug"; do
+        found=$(kernels "$suite" "${qemu[@]}" "$dir/bin/test_conversion")
+        echo "$dir, Core 2: $suite $found"
+        [[ " $found " == *" sse2 "* && " $found " != *" avx2 "* ]] ||
+            fail "the $suite under the Core 2 should be plain and sse2"
+    done
+    if grep -qw avx2 /proc/cpuinfo; then
+        found=$(kernels "$suite" "$release/bin/test_conversion")
+        echo "$release, this processor: $suite $found"
+        [[ " $found " == *" avx2 "* ]] || fail "this processor has AVX2, the tests list no avx2 $suite"
+    fi
 done
-if grep -qw avx2 /proc/cpuinfo; then
-    found=$(encoders "$release/bin/test_conversion")
-    echo "$release, this processor: encoders $found"
-    [[ " $found " == *" avx2 "* ]] || fail "this processor has AVX2, the tests list no avx2"
-fi
 
 # Each test binary in $parallel shards, $parallel at a time; each run leaves
 # its output and its exit status in the logs.
