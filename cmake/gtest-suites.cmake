@@ -1,4 +1,4 @@
-# zf_gtest_suites(TARGET [TIMEOUT SECONDS] [PROPERTIES NAME VALUE...]): one
+# zf_gtest_suites(TARGET [DISCOVERY_TIMEOUT SECONDS] [PROPERTIES NAME VALUE...]): one
 # CTest test per GoogleTest suite of TARGET, all the suite's cases in one
 # process (`--gtest_filter=Suite.*`), for cases that need no process of
 # their own. Listed when CTest starts, through the emulator where there is
@@ -8,9 +8,9 @@
 set(ZF_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(zf_gtest_suites target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "PROPERTIES")
-    if(NOT arg_TIMEOUT)
-        set(arg_TIMEOUT 5)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DISCOVERY_TIMEOUT" "PROPERTIES")
+    if(NOT arg_DISCOVERY_TIMEOUT)
+        set(arg_DISCOVERY_TIMEOUT 5)
     endif()
     set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
     set(properties "")
@@ -22,15 +22,22 @@ function(zf_gtest_suites target)
         string(APPEND emulator " [==[${word}]==]")
     endforeach()
     file(GENERATE OUTPUT ${base}_include.cmake CONTENT
-"set(ZF_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
+"set(ZF_TARGET [==[${target}]==])
+set(ZF_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
 set(ZF_EMULATOR${emulator})
 set(ZF_PROPERTIES${properties})
-set(ZF_TIMEOUT ${arg_TIMEOUT})
+set(ZF_TIMEOUT ${arg_DISCOVERY_TIMEOUT})
 set(ZF_LIST [==[${base}_list.cmake]==])
-if(NOT EXISTS \"\${ZF_LIST}\" OR \"\${ZF_EXECUTABLE}\" IS_NEWER_THAN \"\${ZF_LIST}\")
-    include([==[${ZF_GTEST_SUITES_SCRIPT}]==])
+if(NOT EXISTS \"\${ZF_EXECUTABLE}\")
+    # Not built (a build of some targets only): one test that fails, as
+    # GoogleTest's own listing does it.
+    add_test(\"\${ZF_TARGET}_NOT_BUILT\" \"\${ZF_TARGET}_NOT_BUILT\")
+else()
+    if(NOT EXISTS \"\${ZF_LIST}\" OR \"\${ZF_EXECUTABLE}\" IS_NEWER_THAN \"\${ZF_LIST}\")
+        include([==[${ZF_GTEST_SUITES_SCRIPT}]==])
+    endif()
+    include(\"\${ZF_LIST}\")
 endif()
-include(\"\${ZF_LIST}\")
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
