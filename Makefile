@@ -119,16 +119,15 @@ test-oldcpu: deps-oldcpu build
 # under Wine in the folder's own Wine prefix, CTest's status left in the
 # shell variable status. A Wine server kept running with its services
 # started beforehand lets each test start in a fraction of a second instead
-# of waiting for the services to wind down. Wine now and then fails to start
-# a process at all (status 1 at once, no output): such a test gets two more
-# tries.
+# of waiting for the services to wind down. No test runs twice: one that
+# fails under Wine is a failure.
 define wine_ctest
 export WINEPREFIX="$(CURDIR)/$(1)/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
        WINEDLLOVERRIDES=mscoree,mshtml=; \
 wine=$$(command -v wine || echo /usr/lib/wine/wine64); \
 server=$$(command -v wineserver || echo /usr/lib/wine/wineserver); \
 "$$server" -p && "$$wine" wineboot >/dev/null 2>&1 </dev/null; \
-ctest --test-dir $(1) --output-on-failure -j $(JOBS) --repeat until-pass:3 $(2); \
+ctest --test-dir $(1) --output-on-failure -j $(JOBS) $(2); \
 status=$$?; "$$server" -k
 endef
 
@@ -152,7 +151,7 @@ qt-windows: deps-windows-gui
 # test of Windows' own drive letters, colours and task bar with real windows
 # in a prefix of its own (tests/shell/on-windows.sh). Two Qt tests once hung
 # together in Wine for minutes on a fresh prefix: a test that takes two
-# minutes counts as failed and gets its further tries. Then the zip as a
+# minutes counts as failed. Then the zip as a
 # user meets it, with real windows (try-windows, 15 s); its screenshots in
 # build-windows/screenshots/.
 WINDOWS_ZIP = $(BUILD)/zeichenfluss-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_GUI)/CMakeCache.txt)-win64.zip
