@@ -127,7 +127,7 @@ qt-windows: deps-windows-gui
 # test of Windows' own drive letters, colours and task bar with real windows
 # in a prefix of its own (tests/shell/on-windows.sh). Two Qt tests once hung
 # together in Wine for minutes on a fresh prefix: a test that takes two
-# minutes counts as failed and gets its further tries. Then the zip as a
+# minutes counts as failed. Then the zip as a
 # user meets it, with real windows (try-windows, 15 s); its screenshots in
 # build-windows/screenshots/.
 test-windows-gui: deps-windows-gui

@@ -7,6 +7,7 @@
 #include "platform/chooser/filelistbox.h"
 #include "platform/chooser/lookup.h"
 #include "platform/files/lasterror.h"
+#include "platform/windowing/labels.h"
 #include "platform/windowing/layout.h"
 #include "platform/windowing/msgbox.h"
 #include "platform/windowing/syscolors.h"
@@ -18,24 +19,6 @@
 #include <QPushButton>
 
 #include <utility>
-
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, double points, const QColor& background)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(platform::LayoutFont(QStringLiteral("Verdana"), points));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAutoFillBackground(true);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::Window, background);
-    label->setPalette(colours);
-    return label;
-}
-
-} // namespace
 
 Mainform::Mainform()
 {
@@ -66,16 +49,18 @@ Mainform::Mainform()
     platform::PlaceTwips(help, 6960, 7800, 2775, 375);
 
     const QColor border = platform::SystemColor(platform::ColorInactiveBorder);
-    Label3 =
-        MakeLabel(this,
-                  QStringLiteral("Bitte stellen Sie sicher, dass Ihre Daten vor der Umwandlung "
-                                 "den Anforderungen entsprechen, die über das benötigte CSV "
-                                 "Dateiformat im CRM Handbuch beschrieben worden sind."),
-                  9.75, border);
+    const QFont font = platform::LayoutFont(QStringLiteral("Verdana"), 8.25);
+    const QFont large = platform::LayoutFont(QStringLiteral("Verdana"), 9.75);
+    Label3 = platform::AddLabel(
+        this, "Label3",
+        QStringLiteral("Bitte stellen Sie sicher, dass Ihre Daten vor der Umwandlung "
+                       "den Anforderungen entsprechen, die über das benötigte CSV "
+                       "Dateiformat im CRM Handbuch beschrieben worden sind."),
+        360, 120, 9375, 615, large);
+    platform::SetBackground(Label3, border);
     QPalette red = Label3->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label3->setPalette(red);
-    platform::PlaceTwips(Label3, 360, 120, 9375, 615);
 
     Line1 = new QFrame(this);
     Line1->setFrameShape(QFrame::HLine);
@@ -85,36 +70,38 @@ Mainform::Mainform()
     Line1->setGeometry(QRect(QPoint(platform::Twips(360), platform::Twips(720)),
                              QPoint(platform::Twips(9840), platform::Twips(720))));
 
-    Label1 = MakeLabel(this,
-                       QStringLiteral("Hier werden Ihnen nur Dateien mit den Dateiendungen \"csv\" "
-                                      "und \"txt\" angezeigt."),
-                       8.25, border);
-    platform::PlaceTwips(Label1, 360, 960, 9375, 255);
+    Label1 = platform::AddLabel(
+        this, "Label1",
+        QStringLiteral("Hier werden Ihnen nur Dateien mit den Dateiendungen \"csv\" "
+                       "und \"txt\" angezeigt."),
+        360, 960, 9375, 255, font);
+    platform::SetBackground(Label1, border);
 
-    Label2 = MakeLabel(this,
-                       QStringLiteral("Wählen Sie die Datei aus, die Sie in das CRM importieren "
-                                      "wollen und klicken Sie auf den Button zur Umwandlung."),
-                       8.25, border);
-    platform::PlaceTwips(Label2, 360, 1320, 9375, 495);
+    Label2 = platform::AddLabel(
+        this, "Label2",
+        QStringLiteral("Wählen Sie die Datei aus, die Sie in das CRM importieren "
+                       "wollen und klicken Sie auf den Button zur Umwandlung."),
+        360, 1320, 9375, 495, font);
+    platform::SetBackground(Label2, border);
 
-    Label6 = MakeLabel(
-        this,
+    Label6 = platform::AddLabel(
+        this, "Label6",
         QStringLiteral(
             "Mit der Umwandlung wird eine neue Datei mit den umgewandelten Daten erzeugt "
             "und in das selbe Verzeichnis wie Ihre Originaldaten geschrieben. In dieser "
             "Datei wird der existierende Dateinamen um den Ausdruck \"-utf8\" erweitert."),
-        8.25, border);
-    platform::PlaceTwips(Label6, 360, 6840, 6495, 855);
+        360, 6840, 6495, 855, font);
+    platform::SetBackground(Label6, border);
 
-    Label4 =
-        MakeLabel(this,
-                  QStringLiteral("Diese Programm wandelt Ihre in das CRM System zu "
-                                 "importierenden Daten in das benötigte UTF-8 Dateiformat um. "),
-                  8.25, platform::SystemColor(platform::ColorHighlightText));
-    platform::PlaceTwips(Label4, 360, 7740, 6495, 420);
+    Label4 = platform::AddLabel(
+        this, "Label4",
+        QStringLiteral("Diese Programm wandelt Ihre in das CRM System zu "
+                       "importierenden Daten in das benötigte UTF-8 Dateiformat um. "),
+        360, 7740, 6495, 420, font);
+    platform::SetBackground(Label4, platform::SystemColor(platform::ColorHighlightText));
 
-    Label5 = MakeLabel(this, maker::kCopyright, 8.25, border);
-    platform::PlaceTwips(Label5, 360, 8730, 6495, 255);
+    Label5 = platform::AddLabel(this, "Label5", maker::kCopyright, 360, 8730, 6495, 255, font);
+    platform::SetBackground(Label5, border);
 
     // Named as in the layout, for tests and UI automation.
     const std::pair<QWidget*, const char*> controls[] = {{lstFiles, "lstFiles"},
@@ -123,13 +110,7 @@ Mainform::Mainform()
                                                          {cmdExit, "cmdExit"},
                                                          {cmdConverttoUTF8, "cmdConverttoUTF8"},
                                                          {help, "help"},
-                                                         {Label3, "Label3"},
-                                                         {Line1, "Line1"},
-                                                         {Label1, "Label1"},
-                                                         {Label2, "Label2"},
-                                                         {Label6, "Label6"},
-                                                         {Label4, "Label4"},
-                                                         {Label5, "Label5"}};
+                                                         {Line1, "Line1"}};
     for (const auto& [control, name] : controls)
         control->setObjectName(QLatin1String(name));
 

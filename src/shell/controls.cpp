@@ -1,6 +1,7 @@
 #include "shell/controls.h"
 
 #include "platform/windowing/dialogkeys.h"
+#include "platform/windowing/labels.h"
 #include "platform/windowing/layout.h"
 
 #include <QAccessible>
@@ -105,34 +106,11 @@ QFont VerdanaFont(double points, bool bold)
     return platform::LayoutFont(QStringLiteral("Verdana"), points, bold);
 }
 
-void SetBackground(QWidget* window, const QColor& colour)
-{
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, colour);
-    window->setPalette(palette);
-    window->setAutoFillBackground(true);
-}
-
-QLabel* AddLabel(QWidget* window, const char* name, const QString& text, int left, int top,
-                 int width, int height, const QFont& font)
-{
-    auto* label = new QLabel(window);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    label->setFont(font);
-    label->setFocusPolicy(Qt::NoFocus);
-    platform::PlaceTwips(label, left, top, width, height);
-    return label;
-}
-
 QLabel* AddWhiteLabel(QWidget* window, const char* name, const QString& text, int left, int top,
                       int width, int height, const QFont& font)
 {
-    QLabel* label = AddLabel(window, name, text, left, top, width, height, font);
-    SetBackground(label, Qt::white);
+    QLabel* label = platform::AddLabel(window, name, text, left, top, width, height, font);
+    platform::SetBackground(label, Qt::white);
     return label;
 }
 
@@ -145,7 +123,7 @@ QLabel* AddPicture(QWidget* window, const char* name, const QString& resource,
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture->setFocusPolicy(Qt::StrongFocus);
     picture->setAccessibleName(description);
-    SetBackground(picture, Qt::white);
+    platform::SetBackground(picture, Qt::white);
     platform::PlaceTwips(picture, left, top, width, height);
     return picture;
 }

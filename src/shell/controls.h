@@ -18,16 +18,7 @@ namespace shell {
 // The font of the layouts' labels: "Verdana" at `points`.
 QFont VerdanaFont(double points, bool bold = false);
 
-// Gives `window` a solid background of `colour`.
-void SetBackground(QWidget* window, const QColor& colour);
-
-// A label: plain text, left-aligned from the top, wrapped at word
-// boundaries inside its fixed box, in `font`; takes no focus. Its
-// background shows the window's through it.
-QLabel* AddLabel(QWidget* window, const char* name, const QString& text, int left, int top,
-                 int width, int height, const QFont& font);
-
-// As AddLabel, on its own white background.
+// As platform::AddLabel, on its own white background.
 QLabel* AddWhiteLabel(QWidget* window, const char* name, const QString& text, int left, int top,
                       int width, int height, const QFont& font);
 

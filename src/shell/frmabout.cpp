@@ -2,6 +2,7 @@
 
 #include "platform/desktop/frame.h"
 #include "platform/windowing/dialogkeys.h"
+#include "platform/windowing/labels.h"
 #include "platform/windowing/layout.h"
 #include "shell/controls.h"
 #include "shell/maker.h"
@@ -29,7 +30,7 @@ frmAbout::frmAbout()
     setWindowIcon(shell::ProgramIcon());
     platform::SetFixedDialogFrame(this);
     platform::FixClientSizeTwips(this, 9075, 9330);
-    shell::SetBackground(this, Qt::white);
+    platform::SetBackground(this, Qt::white);
 
     const QFont font = shell::VerdanaFont(8.25);
     const auto label = [this, &font](const char* name, const QString& text, int left, int top,

@@ -2,6 +2,7 @@
 
 #include "mainwindow/mainform.h"
 #include "platform/desktop/frame.h"
+#include "platform/windowing/labels.h"
 #include "platform/windowing/layout.h"
 #include "shell/controls.h"
 #include "shell/maker.h"
@@ -21,17 +22,17 @@ Openscreen::Openscreen()
     setWindowIcon(shell::ProgramIcon());
     platform::SetFixedDialogFrame(this);
     platform::FixClientSizeTwips(this, 8520, 4320);
-    shell::SetBackground(this, Qt::white);
+    platform::SetBackground(this, Qt::white);
 
     // Created in the tab order: Label1, Label2, Label3, Command1, Label4,
     // Picture1; the labels take no focus.
     Label1 =
-        shell::AddLabel(this, "Label1", QStringLiteral("Zeichenfluss für das Quellmark System"),
-                        240, 1440, 8055, 495, shell::VerdanaFont(15.75, true));
-    Label2 = shell::AddLabel(this, "Label2", QStringLiteral("Daten Import leicht gemacht!"), 240,
-                             2400, 3615, 375, shell::VerdanaFont(9.75, true));
-    Label3 = shell::AddLabel(this, "Label3", maker::kCopyright, 240, 3960, 8055, 375,
-                             shell::VerdanaFont(8.25));
+        platform::AddLabel(this, "Label1", QStringLiteral("Zeichenfluss für das Quellmark System"),
+                           240, 1440, 8055, 495, shell::VerdanaFont(15.75, true));
+    Label2 = platform::AddLabel(this, "Label2", QStringLiteral("Daten Import leicht gemacht!"), 240,
+                                2400, 3615, 375, shell::VerdanaFont(9.75, true));
+    Label3 = platform::AddLabel(this, "Label3", maker::kCopyright, 240, 3960, 8055, 375,
+                                shell::VerdanaFont(8.25));
     Command1 = new QPushButton(QStringLiteral("Starten"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     platform::PlaceTwips(Command1, 6000, 2280, 2295, 375);

@@ -5,6 +5,7 @@
 // target beside the source and for one named with -o.
 
 #include "filemodes.h"
+#include "smallconversion.h"
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,12 @@ namespace fs = std::filesystem;
 using testfiles::Listing;
 using testfiles::ModeOf;
 using testfiles::Octal;
-using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::WriteFile;
 
 namespace {
 
 using testfiles::PrintTo;
-
-const std::string kSource = "M\xFCller;K\xF6ln\r\n\r\n\x80 5";
-const std::string kTarget = "M\xC3\xBCller;K\xC3\xB6ln\r\n\xE2\x82\xAC 5\r\n";
 
 // In a mount namespace of its own, with /proc hidden: no unnamed files.
 constexpr const char* kWithoutProc =
@@ -64,7 +61,7 @@ TEST_P(CliModes, TargetHasTheOldTargetsRightsNarrowedToTheSources)
     TempDir dir;
     const auto source = dir / "kunden.csv";
     const auto target = dir / (output ? "ziel.csv" : "kunden-utf8.csv");
-    WriteFile(source, kSource);
+    WriteFile(source, testfiles::kSmallSource);
     ::chmod(source.c_str(), c.source);
     if (c.old != 0) {
         WriteFile(target, std::string(5000, 'O'));
@@ -75,9 +72,7 @@ TEST_P(CliModes, TargetHasTheOldTargetsRightsNarrowedToTheSources)
                             (output ? "-o ziel.csv " : "") + "kunden.csv >/dev/null";
     EXPECT_EQ(Status(cmd), 0);
     EXPECT_EQ(Octal(ModeOf(target)), Octal(c.expected));
-    EXPECT_TRUE(ReadFile(target) == kTarget) << testfiles::ToHex(ReadFile(target));
-    EXPECT_EQ(ReadFile(source), kSource) << "the source changed";
-    EXPECT_EQ(Octal(ModeOf(source)), Octal(c.source)) << "the source's rights changed";
+    testfiles::ExpectConvertedAndSourceKept(source, target, c.source);
     EXPECT_EQ(Listing(dir.path()),
               output ? "kunden.csv\nziel.csv\n" : "kunden-utf8.csv\nkunden.csv\n");
 }

@@ -547,6 +547,17 @@ std::string Refused(const char* source, const std::string& error)
     return CannotConvert(source) + error + "\n";
 }
 
+// What a run says when standard output takes neither target's name: each
+// name on standard error with `error`, the reason.
+std::string NamesNotPrinted(const std::string& error)
+{
+    std::string err;
+    for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
+        err += "zeichenfluss-convert: Der Name der Zieldatei " + std::string(target) +
+               " konnte nicht ausgegeben werden. " + error + "\n";
+    return err;
+}
+
 std::string AlreadyWritten(const char* target)
 {
     return "Fehler 58: Die Zieldatei " + std::string(target) +
@@ -594,13 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      1, [](const RunFaults&) { return std::string(); },
                      [](const RunFaults&) {
-                         std::string err;
-                         for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
-                             err += "zeichenfluss-convert: Der Name der Zieldatei " +
-                                    std::string(target) +
-                                    " konnte nicht ausgegeben werden. Fehler 61: "
-                                    "Datentr\xC3\xA4ger voll\n";
-                         return err;
+                         return NamesNotPrinted("Fehler 61: Datentr\xC3\xA4ger voll");
                      },
                      true},
             // The reader of standard output is gone (`... | head -0`).
@@ -611,13 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      1, [](const RunFaults&) { return std::string(); },
                      [](const RunFaults&) {
-                         std::string err;
-                         for (const char* target : {"kunden-utf8.csv", "klein-utf8.csv"})
-                             err += "zeichenfluss-convert: Der Name der Zieldatei " +
-                                    std::string(target) +
-                                    " konnte nicht ausgegeben werden. Fehler 57: Die lesende "
-                                    "Seite der Pipe ist geschlossen.\n";
-                         return err;
+                         return NamesNotPrinted(
+                             "Fehler 57: Die lesende Seite der Pipe ist geschlossen.");
                      },
                      true},
             RunFault{"SameNameTwice",

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 using modToUTF8::CountLines;
@@ -19,9 +20,19 @@ namespace {
 
 using testfiles::PrintTo;
 
+// A row's bytes: given, or made when the row runs (the large ones).
+struct Bytes {
+    Bytes(const char* given) : given(given) {}
+    Bytes(std::string given) : given(std::move(given)) {}
+    Bytes(std::string (*make)()) : make(make) {}
+    std::string operator()() const { return make != nullptr ? make() : given; }
+    std::string given;
+    std::string (*make)() = nullptr;
+};
+
 struct CountCase {
     const char* name;
-    std::string bytes;
+    Bytes bytes;
     std::int64_t automatic, split, chunked;
     std::int64_t lfs;      // what the chunked scan finds besides the CRs
     std::int64_t nuls = 0; // and the NUL bytes
@@ -36,7 +47,8 @@ protected:
 TEST_P(CountsLines, ByEachMethod)
 {
     const auto p = dir / "quelle.csv";
-    WriteFile(p, GetParam().bytes);
+    const std::string bytes = GetParam().bytes();
+    WriteFile(p, bytes);
     EXPECT_EQ(CountLines(p, modToUTF8::CountAutomatic), GetParam().automatic);
     EXPECT_EQ(CountLines(p, modToUTF8::CountSplit), GetParam().split);
     EXPECT_EQ(CountLines(p, 7), GetParam().chunked) << "any other selector scans chunks";
@@ -45,7 +57,7 @@ TEST_P(CountsLines, ByEachMethod)
     EXPECT_EQ(breaks.crs, GetParam().chunked);
     EXPECT_EQ(breaks.lfs, GetParam().lfs);
     EXPECT_EQ(breaks.nuls, GetParam().nuls);
-    EXPECT_EQ(breaks.bytes, static_cast<std::int64_t>(GetParam().bytes.size()));
+    EXPECT_EQ(breaks.bytes, static_cast<std::int64_t>(bytes.size()));
     EXPECT_EQ(platform::OpenHandleCount(), 0);
 }
 
@@ -87,12 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                   1, 1, 1, 1},
         CountCase{"HighBytesAreNoBreaks", FromHex("8D 0D 0A 90 9D FF"), 1, 1, 1, 1},
         CountCase{"NulBytes", FromHex("00 61 00 0D 00"), 0, 0, 1, 0, 3}, // NUL a NUL CR NUL
-        CountCase{"LargeWithNulsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam(), 'x', '\0'),
-                  0, 0, 0, 0, 42},
-        CountCase{"LargeWithCrsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam()), 42, 0, 42,
-                  0},
-        CountCase{"LargeWithLfsAtEverySeam", WithCrAt(20 * kPiece + 5, AtEverySeam(), 'x', '\n'), 0,
-                  0, 0, 42}),
+        CountCase{"LargeWithNulsAtEverySeam",
+                  +[] { return WithCrAt(20 * kPiece + 5, AtEverySeam(), 'x', '\0'); }, 0, 0, 0, 0,
+                  42},
+        CountCase{"LargeWithCrsAtEverySeam",
+                  +[] { return WithCrAt(20 * kPiece + 5, AtEverySeam()); }, 42, 0, 42, 0},
+        CountCase{"LargeWithLfsAtEverySeam",
+                  +[] { return WithCrAt(20 * kPiece + 5, AtEverySeam(), 'x', '\n'); }, 0, 0, 0,
+                  42}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the count and the conversion find must agree for any same bytes,

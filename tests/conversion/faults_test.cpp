@@ -74,9 +74,19 @@ public:
         fs::create_directories(folder);
         source = folder / "kunden.csv";
         target = folder / "kunden-utf8.csv";
-        WriteFile(source, hostileinput::Repeat(kLine, kLines));
+        WriteFile(source, Source());
         WriteFile(target, kOldTarget);
         fs::permissions(folder, fs::perms::all);
+    }
+
+    static std::string Source() { return hostileinput::Repeat(kLine, kLines); }
+
+    // The source as Place wrote it, in place of whatever stands under its
+    // name.
+    static void RestoreSource(Faults& t)
+    {
+        fs::remove(t.source);
+        WriteFile(t.source, Source());
     }
 
     TempDir dir;
@@ -145,11 +155,7 @@ const FaultCase kFaults[] = {
          fs::create_directory(t.source);
          return {};
      },
-     platform::errPathFileAccess, "Das ist ein Ordner, keine Datei.",
-     [](Faults& t) {
-         fs::remove(t.source);
-         WriteFile(t.source, hostileinput::Repeat(kLine, kLines));
-     }},
+     platform::errPathFileAccess, "Das ist ein Ordner, keine Datei.", Faults::RestoreSource},
     {"SourceIsAFifo",
      [](Faults& t) -> std::optional<std::string> {
          fs::remove(t.source);
@@ -158,10 +164,7 @@ const FaultCase kFaults[] = {
          return {};
      },
      platform::errPathFileAccess, "Das ist eine benannte Pipe (FIFO), keine gewöhnliche Datei.",
-     [](Faults& t) {
-         fs::remove(t.source);
-         WriteFile(t.source, hostileinput::Repeat(kLine, kLines));
-     }},
+     Faults::RestoreSource},
     {"SourceIsADevice",
      [](Faults& t) -> std::optional<std::string> {
          fs::remove(t.source);
@@ -169,10 +172,7 @@ const FaultCase kFaults[] = {
          return {};
      },
      platform::errPathFileAccess, "Das ist ein Gerät, keine gewöhnliche Datei.",
-     [](Faults& t) {
-         fs::remove(t.source);
-         WriteFile(t.source, hostileinput::Repeat(kLine, kLines));
-     }},
+     Faults::RestoreSource},
     {"SourceIsABrokenLink",
      [](Faults& t) -> std::optional<std::string> {
          fs::rename(t.source, t.folder / "woanders.csv");
@@ -197,8 +197,7 @@ const FaultCase kFaults[] = {
          fs::remove(t.source);
          return {};
      },
-     platform::errFileNotFound, "Datei nicht gefunden",
-     [](Faults& t) { WriteFile(t.source, hostileinput::Repeat(kLine, kLines)); }},
+     platform::errFileNotFound, "Datei nicht gefunden", Faults::RestoreSource},
 };
 
 TEST_P(Faults, EndInAMessageAndLeaveEveryFileAsItWas)

@@ -6,6 +6,7 @@
 
 #include "filemodes.h"
 #include "platform/files/files.h"
+#include "smallconversion.h"
 #include "testfiles.h"
 #include "unprivileged.h"
 
@@ -33,8 +34,6 @@ namespace {
 
 using testfiles::PrintTo;
 
-const std::string kSource = "M\xFCller;K\xF6ln\r\n\r\n\x80 5";
-const std::string kTarget = "M\xC3\xBCller;K\xC3\xB6ln\r\n\xE2\x82\xAC 5\r\n";
 constexpr const char* kAccessList = "system.posix_acl_access";
 
 // The access list in the system's form; empty where there is none.
@@ -73,7 +72,7 @@ protected:
         source = dir / "kunden.csv";
         target = dir / "kunden-utf8.csv";
         strTargetFile = target;
-        WriteFile(source, kSource);
+        WriteFile(source, testfiles::kSmallSource);
     }
     void TearDown() override
     {
@@ -87,9 +86,7 @@ protected:
     {
         const mode_t sourceMode = ModeOf(source);
         ConvertToUTF8(source);
-        EXPECT_TRUE(ReadFile(target) == kTarget) << testfiles::ToHex(ReadFile(target));
-        EXPECT_EQ(ReadFile(source), kSource) << "the source changed";
-        EXPECT_EQ(Octal(ModeOf(source)), Octal(sourceMode)) << "the source's rights changed";
+        testfiles::ExpectConvertedAndSourceKept(source, target, sourceMode);
         EXPECT_EQ(Listing(dir.path()), "kunden-utf8.csv\nkunden.csv\n");
     }
 
@@ -230,9 +227,7 @@ TEST_P(OldTargetKept, OnlyForThoseWhoMayReadTheSource)
     const std::string linkedAcl = c.oldIsALink ? AccessList(linked) : "";
     const mode_t sourceMode = ModeOf(source);
     ConvertToUTF8(source);
-    EXPECT_TRUE(ReadFile(target) == kTarget) << testfiles::ToHex(ReadFile(target));
-    EXPECT_EQ(ReadFile(source), kSource) << "the source changed";
-    EXPECT_EQ(Octal(ModeOf(source)), Octal(sourceMode));
+    testfiles::ExpectConvertedAndSourceKept(source, target, sourceMode);
     struct stat st {};
     ASSERT_EQ(::lstat(target.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << "a link as old target is replaced by a file";

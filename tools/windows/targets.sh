@@ -24,16 +24,15 @@ WINDOWS_GUI=${WINDOWS_GUI:-build-windows-gui}
 # Wine in the folder's own Wine prefix, CTest's status left in the shell
 # variable status. A Wine server kept running with its services started
 # beforehand lets each test start in a fraction of a second instead of
-# waiting for the services to wind down. Wine now and then fails to start a
-# process at all (status 1 at once, no output): such a test gets two more
-# tries.
+# waiting for the services to wind down. No test runs twice: one that
+# fails under Wine is a failure.
 wine_ctest() {
     export WINEPREFIX="$PWD/$1/wineprefix" LANG=C.UTF-8 WINEDEBUG=-all \
            WINEDLLOVERRIDES=mscoree,mshtml=
     wine=$(command -v wine || echo /usr/lib/wine/wine64)
     server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
     "$server" -p && "$wine" wineboot >/dev/null 2>&1 </dev/null
-    ctest --test-dir "$1" --output-on-failure -j "$JOBS" --repeat until-pass:3 "${@:2}"
+    ctest --test-dir "$1" --output-on-failure -j "$JOBS" "${@:2}"
     status=$?; "$server" -k
 }
 

@@ -102,48 +102,54 @@ TEST(Interrupt, ForgetsAClearedTemp)
     EXPECT_TRUE(fs::exists(dir / "ziel.csv"));
 }
 
-TEST(Interrupt, WaitsWhileHeld)
-{
-    TempDir dir;
-    const Ending e = RunChild([&] {
-        platform::EndOnInterrupt(Message);
-        {
-            platform::HoldInterrupts hold;
-            std::raise(SIGINT);
-            WriteFile(dir / "danach", "x"); // still runs
-        }
-        WriteFile(dir / "zu-spaet", "x"); // never runs
-    });
-    EXPECT_EQ(e.status, 128 + SIGINT);
-    EXPECT_EQ(e.err, "abgebrochen durch SIGINT\n");
-    EXPECT_EQ(testfiles::Listing(dir.path()), "danach\n");
-}
+// The signal comes while the main thread holds the signals: raised by the
+// main thread itself, or by a library's thread that does not hold them,
+// which gets one meant for the process. The program ends all the same once
+// the main thread lets go.
+struct HeldCase {
+    const char* name;
+    int signal;
+    bool otherThread; // else the main thread raises it
+    const char* err;
+};
 
-// A library's thread that does not hold the signals may get one meant for
-// the process: it waits for the main thread all the same.
-TEST(Interrupt, WaitsWhileHeldWhicheverThreadGetsTheSignal)
+class WaitsWhileHeld : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(WaitsWhileHeld, AndEndsWhenLetGo)
 {
+    const HeldCase& c = GetParam();
     TempDir dir;
     const Ending e = RunChild([&] {
         platform::EndOnInterrupt(Message);
         std::atomic<bool> go{false};
-        std::thread other([&] {
-            while (!go)
-                std::this_thread::yield();
-            std::raise(SIGTERM); // to this thread
-        });
+        std::thread other;
+        if (c.otherThread)
+            other = std::thread([&] {
+                while (!go)
+                    std::this_thread::yield();
+                std::raise(c.signal); // to this thread
+            });
         {
             platform::HoldInterrupts hold;
             go = true;
-            other.join();
+            if (c.otherThread)
+                other.join();
+            else
+                std::raise(c.signal);
             WriteFile(dir / "danach", "x"); // still runs
         }
         WriteFile(dir / "zu-spaet", "x"); // never runs
     });
-    EXPECT_EQ(e.status, 128 + SIGTERM);
-    EXPECT_EQ(e.err, "abgebrochen durch SIGTERM\n");
+    EXPECT_EQ(e.status, 128 + c.signal);
+    EXPECT_EQ(e.err, c.err);
     EXPECT_EQ(testfiles::Listing(dir.path()), "danach\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaitsWhileHeld,
+    testing::Values(HeldCase{"MainThread", SIGINT, false, "abgebrochen durch SIGINT\n"},
+                    HeldCase{"OtherThread", SIGTERM, true, "abgebrochen durch SIGTERM\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A write into a closed pipe or past the file size limit fails with its
 // error, to be reported; the program goes on.
