@@ -89,9 +89,21 @@ inline int RunConverter(const std::wstring& cmd, const fs::path& folder, const f
     PROCESS_INFORMATION pi{};
     std::wstring line = cmd;
     DWORD status = static_cast<DWORD>(-1);
-    if (outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE &&
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                       &si, &pi)) {
+    // Wine now and then fails to create a process with ERROR_INTERNAL_ERROR
+    // while many start at once, before the child has run a single
+    // instruction: only that failure is met with a new start, twice at most.
+    const auto start = [&] {
+        for (int tries = 0;; ++tries) {
+            line = cmd;
+            if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               folder.c_str(), &si, &pi))
+                return true;
+            if (GetLastError() != ERROR_INTERNAL_ERROR || tries == 2)
+                return false;
+            Sleep(50);
+        }
+    };
+    if (outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE && start()) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         GetExitCodeProcess(pi.hProcess, &status);
         CloseHandle(pi.hThread);
