@@ -10,20 +10,8 @@
 #   tools/windows/try-window.sh ZIP OUT
 set -euo pipefail
 
-# FUSE mounts elsewhere on the machine (another test's mount that does not
-# answer, a stick) are none of the trial's business, yet Wine's drive
-# queries wait for one that does not answer. As root the trial runs in a
-# mount namespace of its own without them; nothing outside it changes.
-if [ -z "${ZF_TRY_OWN_MOUNTS:-}" ] && [ "$(id -u)" = 0 ] &&
-    unshare -m --propagation private true 2>/dev/null; then
-    ZF_TRY_OWN_MOUNTS=1 exec unshare -m --propagation private "$0" "$@"
-fi
-if [ -n "${ZF_TRY_OWN_MOUNTS:-}" ]; then
-    awk '$3 ~ /^fuse/ { print $2 }' /proc/mounts | tac | while read -r point; do
-        umount -l "$(printf '%b' "$point")" 2>/dev/null || true
-    done
-    unset ZF_TRY_OWN_MOUNTS
-fi
+# Away from the machine's FUSE mounts, as root.
+. "$(dirname "$0")/own-mounts.sh"
 
 zip=$(realpath "$1")
 out=$(realpath -m "$2")
