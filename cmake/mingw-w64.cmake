@@ -32,4 +32,7 @@ endif()
 set(ZF_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 # ZF_WINE_ENV is kept so that the Qt tests can add their own settings.
 set(ZF_WINE_ENV WINEPREFIX=${ZF_WINEPREFIX} LANG=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
-set(CMAKE_CROSSCOMPILING_EMULATOR env ${ZF_WINE_ENV} ${ZF_WINE})
+# Through a starter that tries again where Wine failed to create the process
+# at all (tools/windows/wine-start.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR env ${ZF_WINE_ENV} ${CMAKE_CURRENT_LIST_DIR}/../tools/windows/wine-start.sh
+                                  ${ZF_WINE})

@@ -48,6 +48,7 @@ endforeach()
 zf_windows_path(ZF_WINE_FONTDIR "${_zf_fonts}")
 set(ZF_WINEPATH "${_zf_winepath}")
 
+set(ZF_WINE_START ${PROJECT_SOURCE_DIR}/tools/windows/wine-start.sh)
 configure_file(${PROJECT_SOURCE_DIR}/tools/windows/wine-qt.in ${CMAKE_BINARY_DIR}/bin/wine-qt @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)

@@ -33,7 +33,7 @@ files[fuzz]="src/platform/files src/platform/console $(ls src/conversion/*.*) sr
              src/cli tests/fuzz"
 files[bench]="$core bench"
 files[package]="$core cmake/packaging.cmake tests/package/check-package.sh tests/package/install-package.sh"
-files[windows]="cmake/mingw-w64.cmake tools/windows/targets.sh tests/cli/console_umlauts.sh tests/cli/console_events.sh
+files[windows]="cmake/mingw-w64.cmake tools/windows/targets.sh tools/windows/wine-start.sh tests/cli/console_umlauts.sh tests/cli/console_events.sh
                 tests/cli/copied_alone.sh tests/shell/windows_resources.cmake"
 files[windows-gui]="${files[windows]} cmake/wine-qt.cmake tools/windows tests/shell/CMakeLists.txt
                     tests/package/check-windows-zip.sh"
