@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "cli/systemhabits.h"
 #include "platform/console/console.h"
 
 #include <algorithm>
@@ -115,13 +116,10 @@ CommandLine ReadCommandLine(const std::vector<fs::path>& args)
     for (; i < args.size(); ++i) {
         const fs::path& arg = args[i];
         const auto& a = arg.native();
-#ifdef _WIN32
-        // The help as Windows programs give it.
-        if (!onlyFiles && a == L"/?") {
+        if (!onlyFiles && AsksSystemHelp(arg)) {
             line.action = CommandLine::Action::Help;
             return line;
         }
-#endif
         if (onlyFiles || a.size() < 2 || a[0] != '-') {
             line.files.push_back(arg);
         } else if (a.size() == 2 && a[1] == '-') {

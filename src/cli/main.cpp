@@ -2,6 +2,7 @@
 // scripts, naming each target as the program's conversion command does.
 
 #include "cli/commandline.h"
+#include "cli/systemhabits.h"
 #include "conversion/conversionflow.h"
 #include "conversion/fileconverter.h"
 #include "conversion/messages.h"
@@ -9,7 +10,6 @@
 #include "conversion/targetname.h"
 #include "platform/console/console.h"
 #include "platform/console/rawstreams.h"
-#include "platform/files/devicenames.h"
 #include "platform/files/error.h"
 #include "platform/files/fileid.h"
 #include "platform/files/files.h"
@@ -144,27 +144,19 @@ int WrongCall(const std::string& what)
     return kWrongCall;
 }
 
-// What ends a run, before its name: a signal, or on Windows a console
-// event that is named in words ("Strg+C").
-#ifdef _WIN32
-constexpr std::string_view kEndedBy = "durch ";
-#else
-constexpr std::string_view kEndedBy = "durch das Signal ";
-#endif
-
-// Shown when a signal ends the run; the new target of that moment is gone.
-std::string InterruptedText(std::string_view signalName)
+// Shown when a signal (on Windows a console event) ends the run; the new
+// target of that moment is gone.
+std::string InterruptedText(std::string_view cause)
 {
-    return "zeichenfluss-convert: Die Umwandlung wurde " + std::string(kEndedBy) +
-           std::string(signalName) +
+    return "zeichenfluss-convert: Die Umwandlung wurde durch " + std::string(cause) +
            " abgebrochen. Es bleibt keine unvollständige Zieldatei zurück.\n";
 }
 
 // The same for a filter, whose output so far has gone out already.
-std::string FilterInterruptedText(std::string_view signalName)
+std::string FilterInterruptedText(std::string_view cause)
 {
-    return "zeichenfluss-convert: Die Umwandlung wurde " + std::string(kEndedBy) +
-           std::string(signalName) + " abgebrochen.\n";
+    return "zeichenfluss-convert: Die Umwandlung wurde durch " + std::string(cause) +
+           " abgebrochen.\n";
 }
 
 std::string Shown(const fs::path& p)
@@ -292,25 +284,6 @@ bool ConvertToStandardOutput(const fs::path& source,
     return true;
 }
 
-// Refuses, on Windows, a name that Windows takes for a device or a stream
-// of a file, whatever it ends in.
-void CheckWindowsName([[maybe_unused]] const fs::path& name)
-{
-#ifdef _WIN32
-    if (platform::IsDeviceName(name))
-        throw platform::Error(platform::errBadFileNameOrNumber,
-                              "Der Name " + Shown(name.filename()) +
-                                  " bezeichnet unter Windows ein Gerät (CON, PRN, AUX, NUL, "
-                                  "COM1 bis COM9, LPT1 bis LPT9, mit jeder Dateiendung), keine "
-                                  "Datei. Wählen Sie einen anderen Namen.");
-    if (platform::IsStreamName(name))
-        throw platform::Error(platform::errBadFileNameOrNumber,
-                              "Der Name " + Shown(name.filename()) +
-                                  " bezeichnet mit dem Doppelpunkt einen Datenstrom einer Datei, "
-                                  "keine Datei. Geben Sie den Namen ohne Doppelpunkt an.");
-#endif
-}
-
 // Converts one file; prints the target (unless quiet) or a German message
 // that names the file as the user gave it. Unless `force`, a file that
 // seems to be UTF-8 already, whose lines end in LF alone or that holds NUL
@@ -320,7 +293,7 @@ Outcome ConvertOne(const fs::path& arg, const CommandLine& options, Written& wri
     fs::path shown; // the target as the user would write it
     const bool toStandardOutput = options.output && *options.output == fs::path("-");
     try {
-        CheckWindowsName(arg);
+        cli::CheckFileName(arg);
         std::error_code ec;
         if (fs::is_directory(arg, ec)) {
             // Refused by the opening itself, with its message for a folder,
@@ -337,7 +310,7 @@ Outcome ConvertOne(const fs::path& arg, const CommandLine& options, Written& wri
         if (toStandardOutput) {
             modToUTF8::strTargetFile.clear();
         } else if (options.output) {
-            CheckWindowsName(*options.output);
+            cli::CheckFileName(*options.output);
             shown = *options.output;
             modToUTF8::strTargetFile = fs::absolute(*options.output, ec);
             if (ec)

@@ -13,14 +13,9 @@ namespace shell {
 
 namespace {
 
-std::string EndedText(std::string_view signalName)
+std::string EndedText(std::string_view cause)
 {
-#ifdef _WIN32
-    const std::string by = "durch "; // a console event, named in words
-#else
-    const std::string by = "durch das Signal ";
-#endif
-    return "Zeichenfluss: Das Programm wurde " + by + std::string(signalName) +
+    return "Zeichenfluss: Das Programm wurde durch " + std::string(cause) +
            " beendet. Es bleibt keine unvollständige Zieldatei zurück.\n";
 }
 

@@ -2,39 +2,11 @@
 
 #include "platform/files/error.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
-#include <functional>
 #include <utility>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace platform {
-
-#ifdef _WIN32
-namespace {
-
-// Calls `changed` for each report of the system that drives came or went.
-class DeviceChanges : public QAbstractNativeEventFilter {
-public:
-    explicit DeviceChanges(std::function<void()> changed) : changed_(std::move(changed)) {}
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type == "windows_generic_MSG" && static_cast<MSG*>(message)->message == WM_DEVICECHANGE)
-            changed_();
-        return false;
-    }
-
-private:
-    std::function<void()> changed_;
-};
-
-} // namespace
-#endif
 
 DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
 {
@@ -42,10 +14,9 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
     current_ = DriveOf(QDir::currentPath());
     Refill(ListDrives());
     connect(this, &QComboBox::activated, this, &DriveListBox::Picked);
-#ifdef _WIN32
     // Read afresh once the report has been handled, not inside it: the
     // drives are asked, and the window repaints meanwhile.
-    deviceChanges_ = std::make_unique<DeviceChanges>([this] {
+    driveChanges_ = std::make_unique<DriveChangeWatch>([this] {
         if (std::exchange(renewQueued_, true))
             return;
         QMetaObject::invokeMethod(
@@ -56,15 +27,9 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
             },
             Qt::QueuedConnection);
     });
-    QCoreApplication::instance()->installNativeEventFilter(deviceChanges_.get());
-#endif
 }
 
-DriveListBox::~DriveListBox()
-{
-    if (deviceChanges_ != nullptr)
-        QCoreApplication::instance()->removeNativeEventFilter(deviceChanges_.get());
-}
+DriveListBox::~DriveListBox() = default;
 
 QString DriveListBox::Drive() const
 {

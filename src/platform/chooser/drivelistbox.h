@@ -2,13 +2,12 @@
 
 // A drop-down list of the drives (see drives.h) standing on one of them.
 
+#include "platform/chooser/drivechanges.h"
 #include "platform/chooser/drives.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QComboBox>
 
 #include <memory>
-
 #include <vector>
 
 namespace platform {
@@ -48,7 +47,7 @@ private:
     void Picked(int index);
 
     platform::Drive current_;
-    std::unique_ptr<QAbstractNativeEventFilter> deviceChanges_;
+    std::unique_ptr<DriveChangeWatch> driveChanges_;
     bool renewQueued_ = false;
 };
 

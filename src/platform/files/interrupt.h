@@ -28,8 +28,9 @@ void PendingTempBecameTarget() noexcept;
 // signals that would end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 // SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, the real-time
 // ones and the like) remove the pending temporary file, write
-// `message(signalName)` to standard error and end the process with status
-// 128 + the signal's number. A signal that another thread gets is passed on
+// `message(cause)` to standard error and end the process with status
+// 128 + the signal's number; `cause` names the signal in German words that
+// follow "durch" ("das Signal SIGINT"). A signal that another thread gets is passed on
 // to this one. SIGPIPE and SIGXFSZ are ignored, so that a write into a
 // closed pipe or past the file size limit fails with EPIPE or EFBIG and is
 // reported like any failed write. The messages are formed here, once, since
@@ -37,13 +38,13 @@ void PendingTempBecameTarget() noexcept;
 //
 // On Windows the console's events do the same: Ctrl+C (128 + SIGINT),
 // Ctrl+Break (128 + SIGBREAK), closing the console, logging off and
-// shutting down (128 + SIGTERM), `signalName` then naming the event in
-// German ("Strg+C", "das Schließen der Konsole"...), the message written as
+// shutting down (128 + SIGTERM), `cause` then naming the event in German
+// ("Strg+C", "das Schließen der Konsole"...), the message written as
 // every console message is. The system removes the pending temporary file
 // itself as the process ends (see files_os.h). Once a new target has taken
 // its name the program runs on: that file is done, and an event ends the
 // program only at its next file step, or lets it end as it would.
-void EndOnInterrupt(std::string (*message)(std::string_view signalName));
+void EndOnInterrupt(std::string (*message)(std::string_view cause));
 
 // While one lives, the signals of EndOnInterrupt wait on this thread: a file
 // is created or renamed and remembered or forgotten in one step; a thread

@@ -140,11 +140,11 @@ void PendingTempBecameTarget() noexcept
     ClearPendingTemp();
 }
 
-void EndOnInterrupt(std::string (*message)(std::string_view signalName))
+void EndOnInterrupt(std::string (*message)(std::string_view cause))
 {
     std::size_t i = 0;
     ForEachEnding(true, [&](int sig, const char* name) {
-        const std::string text = message(name);
+        const std::string text = message("das Signal " + std::string(name));
         Message& m = g_messages[i++];
         m.size = std::min(text.size(), sizeof m.text);
         std::memcpy(m.text, text.data(), m.size);

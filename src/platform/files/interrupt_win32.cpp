@@ -133,7 +133,7 @@ void PendingTempBecameTarget() noexcept
     g_committed = g_haveTemp.exchange(false);
 }
 
-void EndOnInterrupt(std::string (*message)(std::string_view signalName))
+void EndOnInterrupt(std::string (*message)(std::string_view cause))
 {
     for (std::size_t i = 0; i < kEvents.size(); ++i)
         g_messages[i] = message(kEvents[i].name);

@@ -58,9 +58,9 @@ template <class Child> Ending RunChild(Child child)
     return e;
 }
 
-std::string Message(std::string_view signalName)
+std::string Message(std::string_view cause)
 {
-    return "abgebrochen durch " + std::string(signalName) + "\n";
+    return "abgebrochen durch " + std::string(cause) + "\n";
 }
 
 using testfiles::SignalCase;
@@ -80,7 +80,7 @@ TEST_P(EndOnInterrupt, RemovesThePendingTempAndEndsWith128PlusTheSignal)
         std::raise(GetParam().signal);
     });
     EXPECT_EQ(e.status, 128 + GetParam().signal);
-    EXPECT_EQ(e.err, Message(GetParam().name));
+    EXPECT_EQ(e.err, Message("das Signal " + std::string(GetParam().name)));
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_EQ(testfiles::Listing(dir.path()), "bleibt.csv\n");
 }
@@ -145,11 +145,12 @@ TEST_P(WaitsWhileHeld, AndEndsWhenLetGo)
     EXPECT_EQ(testfiles::Listing(dir.path()), "danach\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WaitsWhileHeld,
-    testing::Values(HeldCase{"MainThread", SIGINT, false, "abgebrochen durch SIGINT\n"},
-                    HeldCase{"OtherThread", SIGTERM, true, "abgebrochen durch SIGTERM\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WaitsWhileHeld,
+                         testing::Values(HeldCase{"MainThread", SIGINT, false,
+                                                  "abgebrochen durch das Signal SIGINT\n"},
+                                         HeldCase{"OtherThread", SIGTERM, true,
+                                                  "abgebrochen durch das Signal SIGTERM\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A write into a closed pipe or past the file size limit fails with its
 // error, to be reported; the program goes on.
