@@ -86,12 +86,12 @@ std::u16string Lines(std::size_t n)
     return text;
 }
 
-// The UTF-8 bytes of `text`.
-std::string ToUtf8(std::u16string_view text)
+// The UTF-8 bytes of `ansi`, through the ANSI encoder.
+std::string ToUtf8(const std::string& ansi)
 {
-    std::string bytes(modToUTF8::EncodeRoom(text.size()), '\0');
+    std::string bytes(modToUTF8::EncodeRoom(ansi.size()), '\0');
     auto* out = reinterpret_cast<std::uint8_t*>(bytes.data());
-    bytes.resize(static_cast<std::size_t>(modToUTF8::EncodeUTF8(text, out) - out));
+    bytes.resize(static_cast<std::size_t>(modToUTF8::EncodeUTF8({ansi}, out) - out));
     return bytes;
 }
 
@@ -132,7 +132,7 @@ const LineFile& TheLineFile()
 
 const LineFile& TheUtf8File()
 {
-    static const LineFile file(ToUtf8(kLine));
+    static const LineFile file(ToUtf8(ToAnsi(kLine)));
     return file;
 }
 

@@ -1,8 +1,9 @@
 #include "conversion/utf16lines.h"
 
-#include <bit>
-
 #include "conversion/simd.h"
+#include "conversion/utf8form.h"
+
+#include <bit>
 
 namespace modToUTF8 {
 
@@ -27,11 +28,8 @@ inline bool Take(Utf16State& s, char16_t c, std::int64_t at, std::uint8_t*& out)
             s.faultAt = s.highAt;
             return false;
         }
-        const char32_t cp = 0x10000 + ((char32_t{s.high} - 0xD800) << 10) + (char32_t{c} - 0xDC00);
-        *out++ = static_cast<std::uint8_t>(0xF0 | (cp >> 18));
-        *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        out = PutUtf8Form(0x10000 + ((char32_t{s.high} - 0xD800) << 10) + (char32_t{c} - 0xDC00),
+                          out);
         s.high = 0;
         return true;
     }
@@ -59,22 +57,15 @@ inline bool Take(Utf16State& s, char16_t c, std::int64_t at, std::uint8_t*& out)
         ++s.crs;
         s.atLineStart = true;
         s.afterCr = true;
-    } else if (c < 0x80) {
-        *out++ = static_cast<std::uint8_t>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<std::uint8_t>(0xC0 | (c >> 6));
-        *out++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || c > 0xDFFF) {
+        out = PutUtf8Form(c, out);
     } else if (IsHigh(c)) {
         s.high = c;
         s.highAt = at;
-    } else if (IsLow(c)) {
+    } else {
         s.fault = Utf16Fault::LoneSurrogate;
         s.faultAt = at;
         return false;
-    } else {
-        *out++ = static_cast<std::uint8_t>(0xE0 | (c >> 12));
-        *out++ = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "conversion/cpu.h"
 #include "conversion/utf8encode_kernels.h"
+#include "conversion/utf8form.h"
 
 #include <atomic>
 #include <cstring>
@@ -22,11 +23,12 @@ AnsiTables MakeTables()
     const platform::CodePage& cp = platform::AnsiCodePage();
     t.latin1 = true;
     for (std::size_t b = 0; b < 256; ++b) {
-        std::uint8_t bytes[4 + kEncodeSlack] = {};
-        const char16_t* c = &cp[b];
-        const auto n = static_cast<std::uint8_t>(plain::EncodeU16(c, c + 1, bytes) - bytes);
+        // No single-byte code page gives a surrogate; were one to, U+FFFD
+        // would keep the target well-formed.
+        const char32_t c = cp[b] >= 0xD800 && cp[b] <= 0xDFFF ? char32_t{0xFFFD} : cp[b];
+        std::uint8_t bytes[4] = {};
+        t.utf8[b][3] = static_cast<std::uint8_t>(PutUtf8Form(c, bytes) - bytes);
         std::memcpy(t.utf8[b], bytes, 3);
-        t.utf8[b][3] = n;
         if ((b < 0x80 || b >= 0xA0) && cp[b] != b)
             t.latin1 = false;
     }
@@ -52,32 +54,24 @@ const AnsiTables& Tables() noexcept
 
 namespace {
 
-using U16Encoder = std::uint8_t* (*)(const char16_t*, const char16_t*, std::uint8_t*) noexcept;
-
-struct Choice {
-    std::vector<AnsiEncoderInfo> ansi;
-    U16Encoder u16;
-};
-
-Choice Choose()
+std::vector<AnsiEncoderInfo> Choose()
 {
-    Choice c{{{"plain", encode::plain::EncodeAnsi}}, encode::plain::EncodeU16};
+    std::vector<AnsiEncoderInfo> c{{"plain", encode::plain::EncodeAnsi}};
     [[maybe_unused]] const bool latin1 = encode::Tables().latin1;
 #if defined(ZF_SSE2)
-    c.ansi.push_back({"sse2", encode::sse2::EncodeAnsi});
-    c.u16 = encode::sse2::EncodeU16;
+    c.push_back({"sse2", encode::sse2::EncodeAnsi});
     if (latin1 && HasAvx2())
-        c.ansi.push_back({"avx2", encode::avx2::EncodeAnsi});
+        c.push_back({"avx2", encode::avx2::EncodeAnsi});
 #elif defined(ZF_NEON)
     if (latin1)
-        c.ansi.push_back({"neon", encode::neon::EncodeAnsi});
+        c.push_back({"neon", encode::neon::EncodeAnsi});
 #endif
     return c;
 }
 
-const Choice& Chosen()
+const std::vector<AnsiEncoderInfo>& Chosen()
 {
-    static const Choice choice = Choose();
+    static const std::vector<AnsiEncoderInfo> choice = Choose();
     return choice;
 }
 
@@ -85,12 +79,7 @@ const Choice& Chosen()
 
 std::span<const AnsiEncoderInfo> AnsiEncoders()
 {
-    return Chosen().ansi;
-}
-
-std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept
-{
-    return Chosen().u16(text.data(), text.data() + text.size(), out);
+    return Chosen();
 }
 
 namespace {
@@ -102,7 +91,7 @@ std::atomic<AnsiEncoder> g_ansi{Resolve};
 
 std::uint8_t* Resolve(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept
 {
-    const AnsiEncoder chosen = Chosen().ansi.back().encode;
+    const AnsiEncoder chosen = Chosen().back().encode;
     g_ansi.store(chosen, std::memory_order_relaxed);
     return chosen(in, n, out);
 }

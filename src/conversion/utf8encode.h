@@ -1,14 +1,13 @@
 #pragma once
 
-// UTF-8 encoding (RFC 3629) of text in memory, without byte-order mark:
-// of UTF-16 text, and of ANSI text straight from its bytes.
+// UTF-8 encoding (RFC 3629) of ANSI text in memory, straight from its
+// bytes, without byte-order mark.
 
 #include "platform/files/codepage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace modToUTF8 {
 
@@ -17,16 +16,14 @@ using platform::AnsiText;
 // Room the encoders may use beyond the encoded bytes, for whole-block stores.
 inline constexpr std::size_t kEncodeSlack = 64;
 
-// The room to give an encoder for `length` characters (or code units).
+// The room to give an encoder for `length` characters.
 constexpr std::size_t EncodeRoom(std::size_t length)
 {
     return 3 * length + kEncodeSlack;
 }
 
 // Writes the UTF-8 encoding of `text` to `out`, which must have
-// EncodeRoom(text.size()) bytes. Returns the end of what was written.
-// Unpaired surrogates become U+FFFD.
-std::uint8_t* EncodeUTF8(std::u16string_view text, std::uint8_t* out) noexcept;
+// EncodeRoom(text.bytes.size()) bytes. Returns the end of what was written.
 std::uint8_t* EncodeUTF8(AnsiText text, std::uint8_t* out) noexcept;
 
 // One way of encoding `n` ANSI bytes at `in` to `out` (room as above).

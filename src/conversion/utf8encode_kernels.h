@@ -32,15 +32,12 @@ const AnsiTables& Tables() noexcept;
 // every build has it, and every other kernel finishes with it.
 namespace plain {
 std::uint8_t* EncodeAnsi(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
-std::uint8_t* EncodeU16(const char16_t* p, const char16_t* end, std::uint8_t* out) noexcept;
 } // namespace plain
 
 // x86-64's baseline: the ASCII runs between high bytes copied sixteen at a
-// time (any code page), and UTF-16 text narrowed sixteen code units at a
-// time.
+// time (any code page).
 namespace sse2 {
 std::uint8_t* EncodeAnsi(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept;
-std::uint8_t* EncodeU16(const char16_t* p, const char16_t* end, std::uint8_t* out) noexcept;
 } // namespace sse2
 
 // Only for code pages with Tables().latin1: AVX2 goes from high byte to

@@ -54,15 +54,4 @@ std::uint8_t* EncodeAnsi(const std::uint8_t* in, std::size_t n, std::uint8_t* ou
     return out;
 }
 
-std::uint8_t* EncodeU16(const char16_t* p, const char16_t* end, std::uint8_t* out) noexcept
-{
-    while (p < end) {
-        if (*p < 0x80)
-            *out++ = static_cast<std::uint8_t>(*p++);
-        else
-            out = PutNonAscii(p, end, out);
-    }
-    return out;
-}
-
 } // namespace modToUTF8::encode::plain

@@ -25,30 +25,6 @@ inline std::uint8_t* Put(const AnsiTables& t, std::uint8_t byte, std::uint8_t* o
     return out + e[3];
 }
 
-// Encodes the one code unit (or surrogate pair) at `p`, at least U+0080;
-// moves `p` past it. An unpaired surrogate becomes U+FFFD.
-inline std::uint8_t* PutNonAscii(const char16_t*& p, const char16_t* end,
-                                 std::uint8_t* out) noexcept
-{
-    const char32_t c = *p++;
-    if (c < 0x800) {
-        *out++ = static_cast<std::uint8_t>(0xC0 | (c >> 6));
-        *out++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-        const char32_t cp = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
-        *out++ = static_cast<std::uint8_t>(0xF0 | (cp >> 18));
-        *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
-    } else {
-        const char32_t cp = (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
-        *out++ = static_cast<std::uint8_t>(0xE0 | (cp >> 12));
-        *out++ = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // The indices of a byte shuffle; an index with its top bit set gives a zero
 // (SSSE3's pshufb and NEON's tbl alike).
 struct alignas(16) Shuffle {

@@ -1,7 +1,6 @@
 // The SSE2 kernel, the baseline of every x86-64 processor. Without byte
 // shuffles the ANSI blocks are encoded as runs: the ASCII bytes between two
 // high bytes copied sixteen at a time, each high byte through the table.
-// UTF-16 text is narrowed sixteen code units at a time.
 
 #include "conversion/utf8encode_kernels.h"
 #include "conversion/utf8encode_shared.h"
@@ -73,34 +72,6 @@ std::uint8_t* EncodeAnsi(const std::uint8_t* p, std::size_t n, std::uint8_t* out
         }
     }
     return plain::EncodeAnsi(p, left, out);
-}
-
-std::uint8_t* EncodeU16(const char16_t* p, const char16_t* end, std::uint8_t* out) noexcept
-{
-    // Sixteen code units at a time: all sixteen narrowed and stored, and the
-    // output moves on past the ASCII ones in front, then past the form of
-    // the first that is not.
-    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i a = Load(p);
-        const __m128i b = Load(p + 8);
-        Store(out, _mm_packus_epi16(a, b));
-        const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(
-                               _mm_cmpeq_epi16(_mm_and_si128(a, nonAscii), zero))) |
-                           static_cast<unsigned>(
-                               _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, nonAscii), zero)))
-                               << 16;
-        if (ascii == 0xFFFFFFFFu) {
-            p += 16;
-            out += 16;
-            continue;
-        }
-        const auto run = static_cast<std::size_t>(std::countr_one(ascii)) / 2;
-        p += run;
-        out = PutNonAscii(p, end, out + run);
-    }
-    return plain::EncodeU16(p, end, out);
 }
 
 } // namespace modToUTF8::encode::sse2

@@ -20,6 +20,8 @@ using testfiles::ToHex;
 
 namespace {
 
+using testfiles::PrintTo;
+
 struct Result {
     std::string target;
     Utf16Fault fault = Utf16Fault::None;
@@ -68,6 +70,54 @@ INSTANTIATE_TEST_SUITE_P(Table, Utf16Lines,
                          testing::Combine(testing::ValuesIn(utf16texts::Texts()), testing::Bool()),
                          [](const auto& info) {
                              return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) ? "_BigEndian" : "_LittleEndian");
+                         });
+
+// The first and last character of each length of form, and those around
+// the surrogates, inside a run of ASCII as long as a block of code units
+// taken at once: the bytes written out, so that the model is held to them
+// too.
+struct FormCase {
+    const char* name;
+    char32_t c;
+    const char* hex;
+};
+
+constexpr FormCase kForms[] = {
+    {"LastAscii", 0x7F, "7F"},                    // DEL
+    {"FirstTwoByte", 0x80, "C2 80"},              // a C1 control
+    {"LastTwoByte", 0x7FF, "DF BF"},              //
+    {"FirstThreeByte", 0x800, "E0 A0 80"},        //
+    {"LastBeforeSurrogates", 0xD7FF, "ED 9F BF"}, //
+    {"FirstAfterSurrogates", 0xE000, "EE 80 80"}, // private use
+    {"LastOfTheBmp", 0xFFFF, "EF BF BF"},         //
+    {"FirstFourByte", 0x10000, "F0 90 80 80"},    // D800 DC00
+    {"Emoji", 0x1F600, "F0 9F 98 80"},            // 😀, D83D DE00
+    {"LastCodePoint", 0x10FFFF, "F4 8F BF BF"},   // DBFF DFFF
+};
+
+class Utf16Forms : public testing::TestWithParam<std::tuple<FormCase, bool>> {};
+
+TEST_P(Utf16Forms, AreWrittenInTheirBytesWhereverTheBlocksAreCut)
+{
+    const auto& [c, bigEndian] = GetParam();
+    const std::u32string text = U"x" + std::u32string(1, c.c) + std::u32string(15, U'x');
+    std::string expected = std::string("78 ") + c.hex; // x
+    for (int i = 0; i < 15; ++i)
+        expected += " 78";
+    expected += " 0D 0A";
+    EXPECT_EQ(ToHex(fuzz::TextModel(text)), expected);
+    for (const std::size_t cut : kCuts) {
+        const Result r = Converted(fuzz::Utf16Source(text, bigEndian), cut);
+        EXPECT_EQ(r.fault, Utf16Fault::None) << "cut " << cut;
+        EXPECT_EQ(ToHex(r.target), expected) << "cut " << cut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Utf16Forms,
+                         testing::Combine(testing::ValuesIn(kForms), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_BigEndian" : "_LittleEndian");
                          });
 

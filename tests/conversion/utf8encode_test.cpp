@@ -1,5 +1,6 @@
 #include "conversion/utf8encode.h"
 
+#include "model.h"
 #include "platform/files/codepage.h"
 #include "testfiles.h"
 
@@ -32,16 +33,17 @@ std::string Encode(modToUTF8::AnsiEncoder encode, std::string_view bytes, std::s
     return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start)};
 }
 
-// The UTF-8 form of each byte's character, through the UTF-16 encoder.
+// The UTF-8 form of each byte's character in the ANSI code page, by the
+// tests' own model of the forms.
 std::string Expected(std::string_view bytes)
 {
     const auto& cp = platform::AnsiCodePage();
-    std::u16string text;
-    for (const unsigned char b : bytes)
-        text += cp[b];
-    std::vector<std::uint8_t> out(EncodeRoom(text.size()));
-    const auto end = modToUTF8::EncodeUTF8(text, out.data());
-    return {reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(end - out.data())};
+    std::string utf8;
+    for (const unsigned char b : bytes) {
+        char form[4];
+        utf8.append(form, fuzz::Utf8Form(cp[b], form));
+    }
+    return utf8;
 }
 
 struct EncoderRow {
@@ -149,40 +151,6 @@ TEST_P(AnsiEncoders, GiveEveryByteInEveryPlaceOfABlock)
 
 INSTANTIATE_TEST_SUITE_P(Available, AnsiEncoders, testing::ValuesIn(EncoderRows()),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The UTF-16 encoder, which the ANSI encoders' tests take as their oracle.
-struct Utf16Case {
-    const char* name;
-    std::u16string text;
-    const char* hex;
-};
-
-class EncodesUtf16 : public testing::TestWithParam<Utf16Case> {};
-
-TEST_P(EncodesUtf16, AsUtf8WithoutByteOrderMark)
-{
-    const auto& text = GetParam().text;
-    std::vector<std::uint8_t> out(EncodeRoom(text.size()));
-    const auto end = modToUTF8::EncodeUTF8(text, out.data());
-    EXPECT_EQ(ToHex({reinterpret_cast<const char*>(out.data()),
-                     static_cast<std::size_t>(end - out.data())}),
-              GetParam().hex);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, EncodesUtf16,
-    testing::Values(Utf16Case{"LetterACrLf", u"A\r\n", "41 0D 0A"},           // A CR LF
-                    Utf16Case{"UUmlaut", u"\u00FC", "C3 BC"},                 // ü
-                    Utf16Case{"Euro", u"\u20AC", "E2 82 AC"},                 // €
-                    Utf16Case{"LastTwoByte", u"\u07FF", "DF BF"},             //
-                    Utf16Case{"FirstThreeByte", u"\u0800", "E0 A0 80"},       //
-                    Utf16Case{"LastBmp", u"\uFFFF", "EF BF BF"},              //
-                    Utf16Case{"SurrogatePair", u"\U0001F600", "F0 9F 98 80"}, // 😀
-                    Utf16Case{"LoneHighSurrogate", std::u16string(1, char16_t(0xD800)) + u"a",
-                              "EF BF BD 61"},
-                    Utf16Case{"LoneLowSurrogate", std::u16string(1, char16_t(0xDC00)), "EF BF BD"},
-                    Utf16Case{"Nul", std::u16string(1, u'\0'), "00"}, Utf16Case{"Empty", u"", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // Windows-1252 as the ANSI code page (every system but a Windows one set
 // otherwise): the three lengths of its forms.

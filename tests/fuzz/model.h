@@ -33,6 +33,32 @@ inline char32_t DecodeWindows1252(std::uint8_t b)
     return b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t{b};
 }
 
+// Writes the UTF-8 form of the character `c` (no surrogate) to `out`, one
+// to four bytes; returns how many.
+ZF_UNTRACED inline std::size_t Utf8Form(char32_t c, char* out)
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
 // The conversion, fed the source in any slices: lines end at CR or CR LF, a
 // lone LF is a character; empty lines vanish, every other line is written
 // as UTF-8 and CR LF.
@@ -59,17 +85,7 @@ public:
                 afterCr_ = true;
                 continue;
             }
-            const char32_t c = DecodeWindows1252(b);
-            if (c < 0x80) {
-                out[at++] = static_cast<char>(c);
-            } else if (c < 0x800) {
-                out[at++] = static_cast<char>(0xC0 | (c >> 6));
-                out[at++] = static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out[at++] = static_cast<char>(0xE0 | (c >> 12));
-                out[at++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out[at++] = static_cast<char>(0x80 | (c & 0x3F));
-            }
+            at += Utf8Form(DecodeWindows1252(b), out + at);
         }
         target_.resize(at);
     }
@@ -126,20 +142,9 @@ ZF_UNTRACED inline std::string TextModel(std::u32string_view text)
                 target += "\r\n";
             lineStart = target.size();
             afterCr = true;
-        } else if (c < 0x80) {
-            target += static_cast<char>(c);
-        } else if (c < 0x800) {
-            target += static_cast<char>(0xC0 | (c >> 6));
-            target += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            target += static_cast<char>(0xE0 | (c >> 12));
-            target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            target += static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            target += static_cast<char>(0xF0 | (c >> 18));
-            target += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            target += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            target += static_cast<char>(0x80 | (c & 0x3F));
+            char form[4];
+            target.append(form, Utf8Form(c, form));
         }
     }
     if (target.size() > lineStart)
