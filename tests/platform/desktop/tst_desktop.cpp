@@ -1,9 +1,9 @@
 // The display check and the report of an error that no handler caught.
 
+#include "msgboxrecorder.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/display.h"
 #include "platform/files/error.h"
-#include "platform/windowing/msgboxrecorder.h"
 
 #include <QFile>
 #include <QGuiApplication>
