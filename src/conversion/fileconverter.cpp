@@ -101,11 +101,6 @@ void SetStageHook(std::function<void(Stage)> hook)
     g_stageHook = std::move(hook);
 }
 
-bool FileExists(const std::filesystem::path& path)
-{
-    return !platform::DirLookup(path).empty();
-}
-
 bool ConvertToUTF8(const std::filesystem::path& source,
                    const std::function<bool(const LineBreaks&)>& proceed, bool* onDisk)
 {

@@ -61,9 +61,4 @@ enum class Stage {
 // one (the default) turns that off.
 void SetStageHook(std::function<void(Stage)> hook);
 
-// True when a directory lookup of `path` finds an ordinary file: neither
-// hidden nor a system file nor a folder. Throws platform::Error only where
-// the lookup itself is refused.
-bool FileExists(const std::filesystem::path& path);
-
 } // namespace modToUTF8

@@ -23,8 +23,8 @@ class Mainform : public platform::Form {
 public:
     Mainform();
 
-    // For tests and the start-up: the drive the window fell back to after
-    // a failed change of drive.
+    // For tests: the drive the window falls back to after a failed change
+    // of drive, the one that was current when it loaded.
     const QString& LastDrive() const { return strLastDrive; }
 
 protected:

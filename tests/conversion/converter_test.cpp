@@ -20,7 +20,6 @@
 
 namespace fs = std::filesystem;
 using modToUTF8::ConvertToUTF8;
-using modToUTF8::FileExists;
 using modToUTF8::strTargetFile;
 using testfiles::FromHex;
 using testfiles::Listing;
@@ -103,7 +102,6 @@ TEST_F(Converter, ReplacesAHiddenTargetTooWithoutOldBytes)
 {
     strTargetFile = dir / ".kunden-utf8.csv";
     WriteFile(strTargetFile, std::string(10000, 'O'));
-    ASSERT_FALSE(FileExists(strTargetFile));
     EXPECT_EQ(Convert("a\r\nb"), "a\r\nb\r\n");
 }
 
@@ -356,34 +354,5 @@ TEST_F(Converter, FullDiskLeavesNoPartialTarget)
     EXPECT_EQ(Listing(dir.path()), "andere.csv\nkunden.csv\n");
 }
 #endif
-
-// --- FileExists -------------------------------------------------------------
-
-struct ExistsCase {
-    const char* name;
-    const char* path;
-    bool exists;
-};
-
-class FileExistsLookup : public testing::TestWithParam<ExistsCase> {};
-
-TEST_P(FileExistsLookup, SeesOnlyOrdinaryFiles)
-{
-    TempDir dir;
-    WriteFile(dir / "kunden-utf8.csv", "x");
-    WriteFile(dir / ".versteckt-utf8.csv", "x");
-    WriteFile(dir / "nurlesen-utf8.csv", "x");
-    fs::permissions(dir / "nurlesen-utf8.csv", fs::perms::owner_read);
-    fs::create_directory(dir / "ordner-utf8.csv");
-    EXPECT_EQ(FileExists(dir / GetParam().path), GetParam().exists);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, FileExistsLookup,
-                         testing::Values(ExistsCase{"Ordinary", "kunden-utf8.csv", true},
-                                         ExistsCase{"ReadOnly", "nurlesen-utf8.csv", true},
-                                         ExistsCase{"Hidden", ".versteckt-utf8.csv", false},
-                                         ExistsCase{"Folder", "ordner-utf8.csv", false},
-                                         ExistsCase{"Missing", "fehlt-utf8.csv", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

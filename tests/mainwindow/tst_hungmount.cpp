@@ -8,6 +8,7 @@
 
 #include "mainwindow/mainform.h"
 
+#include "msgboxrecorder.h"
 #include "platform/chooser/dirlistbox.h"
 #include "platform/chooser/drivelistbox.h"
 #include "platform/chooser/drives.h"
@@ -15,7 +16,6 @@
 #include "platform/chooser/lookup.h"
 #include "platform/windowing/forms.h"
 #include "platform/windowing/msgbox.h"
-#include "platform/windowing/msgboxrecorder.h"
 #include "testdrives.h"
 #include "testwindows.h"
 

@@ -4,12 +4,12 @@
 
 #include "mainwindow/mainform.h"
 
+#include "msgboxrecorder.h"
 #include "platform/chooser/dirlistbox.h"
 #include "platform/chooser/drivelistbox.h"
 #include "platform/chooser/filelistbox.h"
 #include "platform/windowing/forms.h"
 #include "platform/windowing/layout.h"
-#include "platform/windowing/msgboxrecorder.h"
 #include "platform/windowing/syscolors.h"
 #include "testdrives.h"
 #include "unprivileged.h"

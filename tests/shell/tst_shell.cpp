@@ -2,11 +2,11 @@
 // ends, on the offscreen platform.
 
 #include "mainwindow/mainform.h"
+#include "msgboxrecorder.h"
 #include "platform/desktop/frame.h"
 #include "platform/windowing/dialogkeys.h"
 #include "platform/windowing/forms.h"
 #include "platform/windowing/layout.h"
-#include "platform/windowing/msgboxrecorder.h"
 #include "shell/controls.h"
 #include "shell/frmabout.h"
 #include "shell/openscreen.h"

@@ -31,14 +31,6 @@ ReachablePlatforms(const DisplaySettings& settings,
 
 } // namespace os
 
-std::string PlatformsToAsk(const DisplaySettings& settings,
-                           const std::function<bool(std::string_view)>& hasPlugin)
-{
-    if (!settings.platforms.empty())
-        return settings.platforms;
-    return os::ReachablePlatforms(settings, hasPlugin).value_or(std::string(kPlatforms));
-}
-
 std::string NoDisplayMessage()
 {
     return "Zeichenfluss: Keine grafische Anzeige erreichbar, das Programm braucht eine "

@@ -48,18 +48,14 @@ bool DisplayReachable(const DisplaySettings& settings,
 // The same for this process's environment and Qt's plugins.
 bool DisplayReachable();
 
-// What QT_QPA_PLATFORM is to be: `settings.platforms` where the user has
-// set it; else kPlatforms from its first entry on that DisplayReachable
-// accepts ("wayland" alone where no X display answers, so that Qt does not
-// try X first and warn of it), kPlatforms whole where none does. Throws
+// Where the user has set no QT_QPA_PLATFORM, sets it to kPlatforms from
+// its first entry on that DisplayReachable accepts for this process's
+// environment and Qt's plugins ("wayland" alone where no X display answers,
+// so that Qt does not try X first and warn of it), to kPlatforms whole where
+// none does. Returns whether DisplayReachable holds for the list Qt is then
+// asked for, each platform tried once. On Windows and macOS it sets nothing
+// and returns true. Call before the application object exists. Throws
 // nothing.
-std::string PlatformsToAsk(const DisplaySettings& settings,
-                           const std::function<bool(std::string_view)>& hasPlugin);
-
-// Sets QT_QPA_PLATFORM to PlatformsToAsk for this process's environment
-// and Qt's plugins, and returns whether DisplayReachable holds for that
-// list, each platform tried once. On Windows and macOS it sets nothing and
-// returns true. Call before the application object exists. Throws nothing.
 bool ChoosePlatform();
 
 // The one German line that says there is no display.

@@ -145,14 +145,6 @@ std::int64_t FileLength(const std::filesystem::path& path);
 // The stamp of the open file `h`. Throws: 52, 57.
 FileStamp StampOf(Handle h);
 
-// The file name of `path` when an ordinary file of that name exists
-// (neither hidden nor a system file nor a folder), else an empty path.
-// Throws only for lookups the system refuses (for example 70).
-std::filesystem::path DirLookup(const std::filesystem::path& path);
-
-// True when both names exist and lead to the same file (links included).
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
-
 // Writes what is pending and closes `h`; the number is free again, also when
 // the final write fails. Throws: 52 not open, 61, 57.
 void Close(Handle h);

@@ -127,8 +127,6 @@ bool Rename(const std::filesystem::path& from, const std::filesystem::path& to,
             std::error_code& ec);
 int Unlink(const std::filesystem::path& p);
 
-// True for a file the system hides from a listing of its folder.
-bool HiddenOrSystem(const std::filesystem::path& p);
 // See platform::NameFits.
 bool NameFits(const std::filesystem::path& path) noexcept;
 

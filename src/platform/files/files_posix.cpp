@@ -584,13 +584,6 @@ int Unlink(const fs::path& p)
     return ::unlink(p.c_str());
 }
 
-// No hidden attribute: a leading dot hides a file; no system files.
-bool HiddenOrSystem(const fs::path& p)
-{
-    const auto name = p.filename().native();
-    return !name.empty() && name.front() == '.';
-}
-
 bool NameFits(const fs::path& path) noexcept
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");

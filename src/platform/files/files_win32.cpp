@@ -362,13 +362,6 @@ int Unlink(const fs::path& p)
     return _wunlink(SystemPath(p).c_str());
 }
 
-bool HiddenOrSystem(const fs::path& p)
-{
-    const DWORD attr = GetFileAttributesW(SystemPath(p).c_str());
-    return attr != INVALID_FILE_ATTRIBUTES &&
-           (attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-}
-
 bool NameFits(const fs::path& path) noexcept
 {
     return path.filename().native().size() <= 255;

@@ -1,5 +1,5 @@
-// Operations on names and folders: lengths and lookups of named files,
-// whether two names are one file, whether a name fits, the current folder.
+// Operations on names and folders: the length of a named file, whether a
+// name fits, the current folder.
 
 #include "platform/files/files.h"
 
@@ -18,23 +18,6 @@ std::int64_t FileLength(const fs::path& path)
     if (ec)
         RaiseSystemError(ec, path);
     return static_cast<std::int64_t>(len);
-}
-
-fs::path DirLookup(const fs::path& path)
-{
-    std::error_code ec;
-    const auto st = fs::status(path, ec);
-    if (ec && st.type() != fs::file_type::not_found)
-        RaiseSystemError(ec, path);
-    if (st.type() != fs::file_type::regular || os::HiddenOrSystem(path))
-        return {};
-    return path.filename();
-}
-
-bool SameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
 }
 
 bool NameFits(const fs::path& path) noexcept

@@ -1,9 +1,10 @@
 // The display check and the report of an error that no handler caught.
 
+#include "msgboxrecorder.h"
 #include "platform/desktop/application.h"
 #include "platform/desktop/display.h"
+#include "platform/desktop/display_os.h"
 #include "platform/files/error.h"
-#include "platform/windowing/msgboxrecorder.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -75,8 +76,8 @@ private slots:
     void displayReachable();
     void theEnvironmentIsReadAsItIs();
     void platformPlugins();
-    void platformsToAsk_data();
-    void platformsToAsk();
+    void reachablePlatforms_data();
+    void reachablePlatforms();
     void choosePlatformKeepsTheUsersChoice();
     void unhandledErrorIsReportedAndEndsTheProgram_data();
     void unhandledErrorIsReportedAndEndsTheProgram();
@@ -215,36 +216,28 @@ void TestDesktop::platformPlugins()
 #endif
 }
 
-// What Qt is asked for: the user's choice as it is, else the default list
-// from its first platform that can open windows on.
-void TestDesktop::platformsToAsk_data()
+// What Qt is asked for where the user has chosen nothing: the default list
+// from its first platform that can open windows on; none where no platform
+// can (ChoosePlatform then asks for the whole list).
+void TestDesktop::reachablePlatforms_data()
 {
-    QTest::addColumn<QString>("platforms");
     QTest::addColumn<QString>("x11");
     QTest::addColumn<bool>("wayland"); // a compositor answers on WAYLAND_DISPLAY
     QTest::addColumn<QStringList>("plugins");
-    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("asked"); // null: none
 
-    const QString standard = QString::fromUtf8(platform::kPlatforms.data());
     const QStringList all{"xcb", "wayland"};
-    QTest::newRow("no display at all") << ""
-                                       << "" << false << all << standard;
-    QTest::newRow("Wayland alone") << ""
-                                   << "" << true << all << "wayland";
-    QTest::newRow("Wayland and a dead X display") << ""
-                                                  << ":31999" << true << all << "wayland";
-    QTest::newRow("Wayland without its plugin") << ""
-                                                << "" << true << QStringList{"xcb"} << standard;
-    QTest::newRow("the user's choice stands") << "xcb"
-                                              << "" << true << all << "xcb";
+    QTest::newRow("no display at all") << "" << false << all << QString();
+    QTest::newRow("Wayland alone") << "" << true << all << "wayland";
+    QTest::newRow("Wayland and a dead X display") << ":31999" << true << all << "wayland";
+    QTest::newRow("Wayland without its plugin") << "" << true << QStringList{"xcb"} << QString();
 }
 
-void TestDesktop::platformsToAsk()
+void TestDesktop::reachablePlatforms()
 {
 #if defined(_WIN32) || defined(__APPLE__)
     QSKIP("Qt's own platform is the only one here");
 #else
-    QFETCH(QString, platforms);
     QFETCH(QString, x11);
     QFETCH(bool, wayland);
     QFETCH(QStringList, plugins);
@@ -253,14 +246,11 @@ void TestDesktop::platformsToAsk()
     QTemporaryDir run;
     const testdisplay::FakeCompositor live((run.path() + "/wayland-1").toStdString(),
                                            testdisplay::FakeCompositor::Mode::Answers);
-    const platform::DisplaySettings settings{platforms.toStdString(),
-                                             x11.toStdString(),
-                                             wayland ? "wayland-1" : "",
-                                             {},
-                                             run.path().toStdString()};
-    QCOMPARE(QString::fromStdString(
-                 platform::PlatformsToAsk(settings, PluginsOf(plugins, Qt::CaseSensitive))),
-             asked);
+    const platform::DisplaySettings settings{
+        {}, x11.toStdString(), wayland ? "wayland-1" : "", {}, run.path().toStdString()};
+    const std::optional<std::string> found =
+        platform::os::ReachablePlatforms(settings, PluginsOf(plugins, Qt::CaseSensitive));
+    QCOMPARE(found ? QString::fromStdString(*found) : QString(), asked);
 #endif
 }
 

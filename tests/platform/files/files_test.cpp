@@ -569,7 +569,6 @@ TEST_F(Files, ANamedReplacementIsAHiddenFileOfAFixedShortName)
             EXPECT_EQ(name.size(), 15u) << name;
             EXPECT_EQ(name.substr(0, 3), ".zf");
             EXPECT_EQ(name.substr(11), ".tmp");
-            EXPECT_TRUE(platform::DirLookup(temp).empty()) << "must not count as an ordinary file";
         }
         platform::Close(1);
         platform::Close(2);
@@ -823,51 +822,6 @@ INSTANTIATE_TEST_SUITE_P(Files, Replacement, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
 // --- Names in folders ----------------------------------------------------
-
-struct LookupCase {
-    const char* name;
-    const char* path;
-    bool found;
-};
-
-class DirLookup : public Files, public testing::WithParamInterface<LookupCase> {};
-
-TEST_P(DirLookup, FindsOnlyOrdinaryFiles)
-{
-    WriteFile(dir / "kunden.csv", "x");
-    WriteFile(dir / ".versteckt.csv", "x");
-    WriteFile(dir / "schreibgeschuetzt.csv", "x");
-    fs::permissions(dir / "schreibgeschuetzt.csv", fs::perms::owner_read);
-    fs::create_directory(dir / "ordner.csv");
-    const auto found = platform::DirLookup(dir / GetParam().path);
-    EXPECT_EQ(found.empty(), !GetParam().found);
-    if (GetParam().found) {
-        EXPECT_EQ(found, fs::path(GetParam().path).filename());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, DirLookup,
-                         testing::Values(LookupCase{"Ordinary", "kunden.csv", true},
-                                         LookupCase{"ReadOnly", "schreibgeschuetzt.csv", true},
-                                         LookupCase{"Hidden", ".versteckt.csv", false},
-                                         LookupCase{"Folder", "ordner.csv", false},
-                                         LookupCase{"Missing", "fehlt.csv", false},
-                                         LookupCase{"MissingFolder", "fehlt/x.csv", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Files, SameFileSeesThroughLinks)
-{
-    WriteFile(dir / "a", "x");
-    WriteFile(dir / "b", "x");
-    fs::create_hard_link(dir / "a", dir / "hart");
-    EXPECT_TRUE(platform::SameFile(dir / "a", dir / "a"));
-    EXPECT_TRUE(platform::SameFile(dir / "a", dir / "hart"));
-    EXPECT_FALSE(platform::SameFile(dir / "a", dir / "b"));
-    EXPECT_FALSE(platform::SameFile(dir / "a", dir / "fehlt"));
-    if (!testfiles::MakeSymlink(dir / "a", dir / "weich"))
-        GTEST_SKIP() << testfiles::kNoSymlinks;
-    EXPECT_TRUE(platform::SameFile(dir / "a", dir / "weich"));
-}
 
 TEST_F(Files, ChangeDirEntersAFolderOrFails)
 {

@@ -1,12 +1,12 @@
 // Windows, default and cancel buttons, twips, message boxes and the mouse
 // pointer, on the offscreen platform.
 
+#include "msgboxrecorder.h"
 #include "platform/windowing/dialogkeys.h"
 #include "platform/windowing/forms.h"
 #include "platform/windowing/layout.h"
 #include "platform/windowing/mousepointer.h"
 #include "platform/windowing/msgbox.h"
-#include "platform/windowing/msgboxrecorder.h"
 #include "testwindows.h"
 
 #include <QApplication>
