@@ -69,17 +69,12 @@ std::vector<AnsiEncoderInfo> Choose()
     return c;
 }
 
-const std::vector<AnsiEncoderInfo>& Chosen()
-{
-    static const std::vector<AnsiEncoderInfo> choice = Choose();
-    return choice;
-}
-
 } // namespace
 
 std::span<const AnsiEncoderInfo> AnsiEncoders()
 {
-    return Chosen();
+    static const std::vector<AnsiEncoderInfo> choice = Choose();
+    return choice;
 }
 
 namespace {
@@ -91,7 +86,7 @@ std::atomic<AnsiEncoder> g_ansi{Resolve};
 
 std::uint8_t* Resolve(const std::uint8_t* in, std::size_t n, std::uint8_t* out) noexcept
 {
-    const AnsiEncoder chosen = Chosen().back().encode;
+    const AnsiEncoder chosen = AnsiEncoders().back().encode;
     g_ansi.store(chosen, std::memory_order_relaxed);
     return chosen(in, n, out);
 }

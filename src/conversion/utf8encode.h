@@ -36,8 +36,8 @@ struct AnsiEncoderInfo {
 };
 
 // Every ANSI encoder that this build has and this processor and code page
-// can run, for tests and benchmarks: the plain one first, the one that
-// EncodeUTF8 takes last. All give the same bytes.
+// can run: the plain one first, the one that EncodeUTF8 takes last. All
+// give the same bytes; tests and benchmarks take each in turn.
 std::span<const AnsiEncoderInfo> AnsiEncoders();
 
 } // namespace modToUTF8

@@ -1,7 +1,6 @@
 // The drive, folder and file lists on real folders, with a drive table of
 // the test's own.
 
-#include "mounts.h"
 #include "platform/chooser/dirlistbox.h"
 #include "platform/chooser/drivelistbox.h"
 #include "platform/chooser/drives.h"
@@ -104,7 +103,6 @@ private slots:
 
     void mountTableOffersWhatAUserWouldPick_data();
     void mountTableOffersWhatAUserWouldPick();
-    void systemTableTellsOfAChangeUntilItIsRead();
 
 private:
     QTemporaryDir dir;
@@ -772,34 +770,6 @@ void TstChooser::mountTableOffersWhatAUserWouldPick()
         texts << drive.text;
     }
     QCOMPARE(texts, shown);
-#endif
-}
-
-void TstChooser::systemTableTellsOfAChangeUntilItIsRead()
-{
-#ifndef __linux__
-    QSKIP("the mount table is watched on Linux only");
-#else
-    const platform::DriveTable* mine = platform::SetDriveTable(nullptr);
-    const platform::DriveTable& system = platform::Drives();
-    platform::ListDrives();
-    // Other tests may mount meanwhile: the mark settles once they are done.
-    QTRY_VERIFY(!system.Changed());
-
-    testfiles::Mount mount;
-    std::string why;
-    const bool mounted = mount.Tmpfs((top + "/ram").toStdString(), "size=1m", why);
-    if (mounted) {
-        QVERIFY(system.Changed());
-        QVERIFY(system.Changed()); // until the drives are read
-        platform::ListDrives();
-        QTRY_VERIFY(!system.Changed());
-        mount.Undo();
-        QVERIFY(system.Changed());
-    }
-    platform::SetDriveTable(mine);
-    if (!mounted)
-        QSKIP(why.c_str());
 #endif
 }
 

@@ -111,6 +111,7 @@ private slots:
     void eachMountIsOfferedByPlaceAndType();
     void theDrivesComeInTheOrderOfTheirRoots();
     void noMountIsAskedAnythingUntilItsDriveIs();
+    void aChangeIsToldUntilTheDrivesAreRead();
 
 private:
     QString Text(const MountCase& c) const;
@@ -269,6 +270,29 @@ void TstSystemDrives::noMountIsAskedAnythingUntilItsDriveIs()
         platform::FindDrive(kTop + "/daten");
     });
     QVERIFY2(took < 5000ms, "a step waited for a mount that does not answer");
+}
+
+// A mount and an unmount each mark the table changed until the drives are
+// read again. Other programs' mounts do not reach the namespace, so
+// nothing else marks it meanwhile.
+void TstSystemDrives::aChangeIsToldUntilTheDrivesAreRead()
+{
+    const platform::DriveTable& system = platform::Drives();
+    platform::ListDrives();
+    QVERIFY(!system.Changed());
+
+    const QString point = kTop + QStringLiteral("/neu");
+    QVERIFY(QDir().mkpath(point));
+    QVERIFY(Shell("mount -t tmpfs -o size=1m zf-neu " + Quoted(point)));
+    QVERIFY(system.Changed());
+    QVERIFY(system.Changed()); // until the drives are read
+    platform::ListDrives();
+    QVERIFY(!system.Changed());
+
+    QCOMPARE(::umount2(point.toLocal8Bit().constData(), 0), 0);
+    QVERIFY(system.Changed());
+    platform::ListDrives();
+    QVERIFY(!system.Changed());
 }
 
 int main(int argc, char* argv[])

@@ -546,9 +546,10 @@ TEST_F(Files, LengthsOfOpenAndNamedFiles)
     EXPECT_EQ(ErrorOf([&] { platform::FileLength(dir / "b"); }), platform::errFileNotFound);
 }
 
-// Where the system has no unnamed files: a new hidden file beside the
-// target, of a name that fits wherever the target's fits.
-TEST_F(Files, ANamedReplacementIsAHiddenFileOfAFixedShortName)
+// Where the system has no unnamed files: a new file beside the target
+// whose name starts with a dot (hidden by the file managers of Linux; not
+// by Windows Explorer), of a name that fits wherever the target's fits.
+TEST_F(Files, ANamedReplacementIsADotFileOfAFixedShortName)
 {
     struct Named {
         Named() { platform::UseUnnamedFiles(false); }
