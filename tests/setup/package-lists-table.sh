@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The package-list check itself, on a temporary copy of the sources with one
+# The package-list check itself, on temporary copies of the sources with one
 # line added to a recipe or script per case: a program that a command runs
 # is blamed when its list lacks it, a program's name that is only an
 # argument (to echo, wine, xdotool, bash -c) is not, whatever is installed.
@@ -42,13 +42,12 @@ cases=(
     "a here-document in a script|tests/endtoend/real-window.sh|-|cat <<EOF >x.reg"$'\n'"regedit"$'\n'"EOF|"
 )
 
-copy=$work/src
-mkdir "$copy"
-cp -a "$src/Makefile" "$src/CMakeLists.txt" "$src/src" "$src/tests" "$src/tools" "$src/cmake" \
-    "$src/bench" "$copy/"
-failed=0
-for row in "${cases[@]}"; do
-    IFS='|' read -r -d '' name file target line expected < <(printf '%s\0' "$row")
+# Each case on a copy of its own, all at the same time; reported in order.
+run_case() {
+    local name=$1 file=$2 target=$3 line=$4 expected=$5 copy=$6 lists out status got passed
+    mkdir "$copy"
+    cp -a "$src/Makefile" "$src/CMakeLists.txt" "$src/src" "$src/tests" "$src/tools" \
+        "$src/cmake" "$src/bench" "$copy/"
     case $file in
     Makefile)
         awk -v t="$target" -v add="$line" '{ print } $0 ~ "^" t ":" { print add }' \
@@ -62,16 +61,27 @@ for row in "${cases[@]}"; do
     esac
     out=$(cd "$copy" && bash "$check" "$copy" $lists 2>&1)
     status=$?
-    cp "$src/$file" "$copy/$file"
     got=$(grep '^FAILED:' <<<"$out")
     passed=no
     [[ $status == 0 ]] && passed=yes
     if [[ $got == "$expected" && $passed == $([[ -z $expected ]] && echo yes || echo no) ]]; then
         echo "ok: $name"
     else
-        failed=1
         echo "FAILED: $name: expected '${expected:-a pass}', got status $status:"
         printf '%s\n' "$out"
+        return 1
     fi
+}
+
+pids=()
+for i in "${!cases[@]}"; do
+    IFS='|' read -r -d '' name file target line expected < <(printf '%s\0' "${cases[$i]}")
+    run_case "$name" "$file" "$target" "$line" "$expected" "$work/case$i" >"$work/case$i.out" 2>&1 &
+    pids[i]=$!
+done
+failed=0
+for i in "${!cases[@]}"; do
+    wait "${pids[$i]}" || failed=1
+    cat "$work/case$i.out"
 done
 exit "$failed"

@@ -389,9 +389,10 @@ words_of() {
 # the compiler.
 declare -A headers=([gtest]=libgtest-dev [benchmark]=libbenchmark-dev [xcb]=libxcb1-dev)
 
-failed=0
-checked=0
-for target in $lists; do
+# Checks the list of target $1: a FAILED line for each package it lacks,
+# and a status of 1 then.
+check_list() {
+    local target=$1 listed brought words word found h p
     listed=" $(tools/packages.sh "$target" | tr '\n' ' ') "
     # A listed package's direct dependencies come with it (imagemagick
     # brings the program import, g++ the compiler g++-12), as apt's lists
@@ -399,7 +400,7 @@ for target in $lists; do
     brought="$listed $(apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks \
         --no-replaces --no-enhances $listed 2>/dev/null |
         sed -n 's/^ *|\{0,1\}\(Pre\)\{0,1\}Depends: \([^ :<>]*\).*/\2/p' | tr '\n' ' ') "
-    declare -A missing=()
+    local -A missing=()
     words=$(words_of "$target")
     look_up <<<"$words"
     while read -r word; do
@@ -416,14 +417,28 @@ for target in $lists; do
         basic "$found" && continue
         [[ $brought == *" $found "* ]] || missing[$found]+=" $word"
     done <<<"$words"
+    ((${#missing[@]} == 0)) && return 0
+    for p in "${!missing[@]}"; do
+        echo "FAILED: make $target uses${missing[$p]} (Debian package $p), which its list does not name"
+    done
+    return 1
+}
+
+# The lists are checked at the same time, each in a process of its own, and
+# reported in their order.
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+declare -A pid_of=()
+for target in $lists; do
+    check_list "$target" >"$out/$target" 2>&1 &
+    pid_of[$target]=$!
+done
+failed=0
+checked=0
+for target in $lists; do
+    wait "${pid_of[$target]}" || failed=$((failed + 1))
+    cat "$out/$target"
     checked=$((checked + 1))
-    if ((${#missing[@]} > 0)); then
-        failed=$((failed + 1))
-        for p in "${!missing[@]}"; do
-            echo "FAILED: make $target uses${missing[$p]} (Debian package $p), which its list does not name"
-        done
-    fi
-    unset missing
 done
 echo "$((checked - failed)) passed, $failed failed"
 ((failed == 0))
