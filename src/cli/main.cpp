@@ -250,6 +250,19 @@ fs::path Beside(const fs::path& given, const fs::path::string_type& name)
     return fs::path(text.substr(0, text.size() - given.filename().native().size()) + name);
 }
 
+// Converts what `read` gives onto standard output, all of it written out
+// before it returns; throws platform::SystemError for a failed write.
+void StreamToStandardOutput(const modToUTF8::ReadSome& read)
+{
+    platform::RawOutput out;
+    modToUTF8::ConvertStream(read, [&out](std::span<const std::uint8_t> bytes) {
+        if (const std::error_code ec = out.Write(bytes))
+            throw platform::SystemError(ec);
+    });
+    if (const std::error_code ec = out.Flush())
+        throw platform::SystemError(ec);
+}
+
 // -o -: the file converted onto standard output, its guards asked first
 // from the count of its line breaks. What went out before a failure stays
 // out.
@@ -264,18 +277,10 @@ bool ConvertToStandardOutput(const fs::path& source,
     const platform::Handle h = platform::NextFreeHandle();
     platform::OpenBinaryRead(source, h);
     try {
-        platform::RawOutput out;
-        modToUTF8::ConvertStream(
-            [h](std::span<char> into) {
-                return platform::ReadBytes(
-                    h, std::span(reinterpret_cast<std::uint8_t*>(into.data()), into.size()));
-            },
-            [&out](std::span<const std::uint8_t> bytes) {
-                if (const std::error_code ec = out.Write(bytes))
-                    throw platform::SystemError(ec);
-            });
-        if (const std::error_code ec = out.Flush())
-            throw platform::SystemError(ec);
+        StreamToStandardOutput([h](std::span<char> into) {
+            return platform::ReadBytes(
+                h, std::span(reinterpret_cast<std::uint8_t*>(into.data()), into.size()));
+        });
     } catch (...) {
         platform::Abandon(h);
         throw;
@@ -382,21 +387,13 @@ int ConvertStandardInput() noexcept
 {
     try {
         platform::UseRawStandardStreams();
-        platform::RawOutput out;
-        modToUTF8::ConvertStream(
-            [](std::span<char> into) {
-                std::error_code ec;
-                const std::size_t n = platform::ReadStandardInput(into, ec);
-                if (ec)
-                    throw platform::SystemError(ec);
-                return n;
-            },
-            [&out](std::span<const std::uint8_t> bytes) {
-                if (const std::error_code ec = out.Write(bytes))
-                    throw platform::SystemError(ec);
-            });
-        if (const std::error_code ec = out.Flush())
-            throw platform::SystemError(ec);
+        StreamToStandardOutput([](std::span<char> into) {
+            std::error_code ec;
+            const std::size_t n = platform::ReadStandardInput(into, ec);
+            if (ec)
+                throw platform::SystemError(ec);
+            return n;
+        });
     } catch (...) {
         Reserve::Release();
         const platform::Error e = platform::CurrentError();
